@@ -1,0 +1,25 @@
+#include "Application.h"
+
+#include <exception>
+#include <new>
+
+#include "Modal.h"
+
+DarvelApplication::DarvelApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool DarvelApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::bad_alloc&) {
+        ShowError(QStringLiteral("Out of memory"));
+    } catch (const std::exception& e) {
+        ShowError(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        ShowError(QStringLiteral("Unknown error"));
+    }
+    return false;
+}
+
+void DarvelApplication::ShowError(const QString& text) {
+    Msg::DefaultError(QApplication::activeWindow(), text);
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QApplication>
+
+// The one place where an error that ends a command is shown: any exception
+// that reaches the event loop is caught here and its text shown in the
+// default error box; the program then carries on with the next user action.
+class DarvelApplication : public QApplication {
+    Q_OBJECT
+public:
+    DarvelApplication(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+
+    // Shows an error's text in the default error box (used by notify()).
+    static void ShowError(const QString& text);
+};

@@ -1,0 +1,61 @@
+#include "Modal.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+
+namespace {
+Modal::Runner& runner() {
+    static Modal::Runner r;
+    return r;
+}
+
+void showBox(QWidget* parent, QMessageBox::Icon icon, const QString& caption, const QString& text) {
+    QMessageBox box(icon, caption, text, QMessageBox::Ok, parent);
+    box.setObjectName(QStringLiteral("MessageBox"));
+    Modal::Exec(box);
+}
+}  // namespace
+
+int Modal::Exec(QDialog& dialog) {
+    if (runner())
+        return runner()(dialog);
+    return dialog.exec();
+}
+
+void Modal::SetRunner(Runner r) { runner() = std::move(r); }
+
+QString Msg::TitleFromProgramName(const QString& programName) {
+    QString name = QFileInfo(programName).fileName();
+    const qsizetype dot = name.indexOf(QLatin1Char('.'));
+    if (dot >= 0)
+        name.truncate(dot);
+    if (name.size() > 1)
+        name = name.left(1) + name.mid(1).toLower();
+    return name;
+}
+
+QString Msg::ApplicationTitle() { return TitleFromProgramName(QCoreApplication::applicationName()); }
+
+QString Msg::WithFullStop(const QString& text) {
+    if (!text.isEmpty() && text.back().unicode() > u'.')
+        return text + QLatin1Char('.');
+    return text;
+}
+
+void Msg::Information(QWidget* parent, const QString& text) {
+    showBox(parent, QMessageBox::Information, QStringLiteral("Information"), text);
+}
+
+void Msg::Error(QWidget* parent, const QString& text) {
+    showBox(parent, QMessageBox::Critical, QStringLiteral("Error"), text);
+}
+
+void Msg::Plain(QWidget* parent, const QString& text) {
+    showBox(parent, QMessageBox::NoIcon, ApplicationTitle(), text);
+}
+
+void Msg::DefaultError(QWidget* parent, const QString& text) {
+    showBox(parent, QMessageBox::Critical, ApplicationTitle(), WithFullStop(text));
+}

@@ -1,0 +1,419 @@
+#include "table/DefFile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr const char* kReadBeyondEnd = "Read beyond end of file";
+
+// Decoded texts of one file may not exceed this many bytes (texts may be
+// shared between entries, so a small file could otherwise ask for gigabytes).
+constexpr std::size_t kMinTextBudget = std::size_t{64} << 20;
+
+deffile_testing::WriteFn g_write = nullptr;
+
+ssize_t doWrite(int fd, const void* buf, size_t count) {
+    return g_write ? g_write(fd, buf, count) : ::write(fd, buf, count);
+}
+
+// Closes a descriptor on every path out.
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd() { reset(); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    void reset() {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+    }
+    // Closes and reports the close's error (a write error may surface here).
+    int close() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd >= 0 ? ::close(fd) : 0;
+    }
+
+private:
+    int fd_;
+};
+
+// Hides progress when the operation ends, however it ends.
+class ProgressScope {
+public:
+    explicit ProgressScope(ProgressDisplay& p) : p_(p) {}
+    ~ProgressScope() {
+        if (active_)
+            p_.ShowProgress(false);
+    }
+    void finish() {
+        active_ = false;
+        p_.ShowProgress(false);
+    }
+
+private:
+    ProgressDisplay& p_;
+    bool active_ = true;
+};
+
+std::string parentDirOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}
+
+std::string baseNameOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool isDirectory(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Bounds-checked little-endian reads over the file's bytes.
+class Cursor {
+public:
+    Cursor(const unsigned char* data, std::size_t size) : data_(data), size_(size) {}
+    std::uint32_t u32At(std::size_t pos) const {
+        if (size_ < 4 || pos > size_ - 4)
+            throw DefFileError(kReadBeyondEnd);
+        const unsigned char* p = data_ + pos;
+        return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
+               (std::uint32_t{p[3]} << 24);
+    }
+
+private:
+    const unsigned char* data_;
+    std::size_t size_;
+};
+
+// A byte the reader drops: 0x01..0x14 and 0xFF (0x00 ends the text).
+inline bool isDropped(unsigned char b) { return static_cast<unsigned char>(b + 1) < 0x16; }
+
+std::string decimal(long long v) {
+    char buf[24];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    (void)ec;
+    return std::string(buf, end);
+}
+
+void putU32(std::string& out, std::size_t pos, std::uint32_t v) {
+    out[pos] = static_cast<char>(v & 0xFF);
+    out[pos + 1] = static_cast<char>((v >> 8) & 0xFF);
+    out[pos + 2] = static_cast<char>((v >> 16) & 0xFF);
+    out[pos + 3] = static_cast<char>((v >> 24) & 0xFF);
+}
+
+std::vector<unsigned char> readWholeFile(const std::string& fileName) {
+    Fd fd(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0)
+        throw FileErrorFromErrno(errno, fileName);
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0)
+        throw FileErrorFromErrno(errno, fileName);
+    if (S_ISDIR(st.st_mode))
+        throw FileErrorFromErrno(EISDIR, fileName);
+    std::vector<unsigned char> bytes;
+    if (S_ISREG(st.st_mode) && st.st_size > 0)
+        bytes.reserve(static_cast<std::size_t>(st.st_size));
+    unsigned char chunk[1 << 16];
+    for (;;) {
+        // Read straight into the vector when its size is known.
+        if (bytes.capacity() > bytes.size()) {
+            const std::size_t have = bytes.size();
+            const std::size_t room = bytes.capacity() - have;
+            bytes.resize(bytes.capacity());
+            const ssize_t n = ::read(fd.get(), bytes.data() + have, room);
+            if (n < 0) {
+                if (errno == EINTR) {
+                    bytes.resize(have);
+                    continue;
+                }
+                throw FileErrorFromErrno(errno, fileName);
+            }
+            bytes.resize(have + static_cast<std::size_t>(n));
+            if (n == 0)
+                break;
+            continue;
+        }
+        const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw FileErrorFromErrno(errno, fileName);
+        }
+        if (n == 0)
+            break;
+        bytes.insert(bytes.end(), chunk, chunk + n);
+    }
+    return bytes;
+}
+
+}  // namespace
+
+void deffile_testing::SetWriteFunction(WriteFn fn) { g_write = fn; }
+
+DefFileError FileErrorFromErrno(int err, const std::string& path) {
+    switch (err) {
+    case ENOENT:
+        // A missing folder on the path is an invalid name; a missing file is not found.
+        if (!path.empty() && isDirectory(parentDirOf(path)))
+            return DefFileError("File not found");
+        return DefFileError("Invalid filename");
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case EINVAL:
+    case ELOOP:
+        return DefFileError("Invalid filename");
+    case EMFILE:
+    case ENFILE:
+        return DefFileError("Too many open files");
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS:
+    case ETXTBSY:
+    case EBUSY:
+        return DefFileError("File access denied");
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return DefFileError("Disk full");
+    default:
+        return DefFileError("I/O error " + std::to_string(err));
+    }
+}
+
+void ParseDefFile(const unsigned char* data, std::size_t size, TStringTable& out, ProgressDisplay& progress) {
+    const Cursor cur(data, size);
+    // Header: the count is 32 bits on disk; the format holds at most 65,535.
+    const std::uint32_t count = cur.u32At(0);
+    cur.u32At(4);
+    if (count > 0xFFFF)
+        throw DefFileError("Not a def file: it claims " + decimal(count) +
+                           " strings, more than the 65535 a def file can hold");
+    const int n = static_cast<int>(count);
+    // The whole index must lie inside the file before anything is reserved.
+    if (size < 8 || (size - 8) / 8 < static_cast<std::size_t>(n))
+        throw DefFileError(kReadBeyondEnd);
+
+    const std::size_t budget = std::max(kMinTextBudget, size * 4);
+    std::size_t used = 0;
+
+    TStringTable table(n + 1);
+    TStringTable::Row& header = table.RowRef(0);
+    header[0] = "Str.No";
+    header[1] = "StringID";
+    header[2] = "StringPos";
+    header[3] = "String Text";
+
+    for (int i = 1; i <= n; ++i) {
+        const std::size_t entry = 8 + 8 * static_cast<std::size_t>(i - 1);
+        const std::uint32_t id = cur.u32At(entry);
+        const std::uint32_t offset = cur.u32At(entry + 4);
+        if (offset >= size)
+            throw DefFileError(kReadBeyondEnd);
+        const unsigned char* start = data + offset;
+        const auto* nul = static_cast<const unsigned char*>(std::memchr(start, 0, size - offset));
+        if (!nul)
+            throw DefFileError(kReadBeyondEnd);
+        const std::size_t len = static_cast<std::size_t>(nul - start);
+        used += len;
+        if (used > budget)
+            throw DefFileError("Not a def file: its texts would take more than " +
+                               decimal(static_cast<long long>(budget >> 20)) + " MB");
+
+        TStringTable::Row& row = table.RowRef(i);
+        std::size_t dropped = 0;
+        for (std::size_t k = 0; k < len; ++k)
+            dropped += isDropped(start[k]);
+        std::string& text = row[3];
+        if (dropped == 0) {
+            text.assign(reinterpret_cast<const char*>(start), len);
+        } else {
+            text.resize(len - dropped);
+            std::size_t w = 0;
+            for (std::size_t k = 0; k < len; ++k)
+                if (!isDropped(start[k]))
+                    text[w++] = static_cast<char>(start[k]);
+        }
+        row[0] = PaddedOrdinal(i);
+        row[1] = decimal(static_cast<std::int32_t>(id));
+        row[2] = decimal(offset);
+
+        if (i % 100 == 0) {
+            progress.SetStatus("Reading string : " + row[0]);
+            progress.RepaintStatus();
+            progress.SetGauge(RoundedShare(i, n, 100));
+            progress.RepaintGauge();
+        }
+    }
+    out.swap(table);
+}
+
+void LoadDefFile(const std::string& fileName, TStringTable& table, ProgressDisplay& progress) {
+    ProgressScope scope(progress);
+    progress.ShowProgress(true);
+    progress.SetGauge(0);
+    const std::vector<unsigned char> bytes = readWholeFile(fileName);
+    ParseDefFile(bytes.data(), bytes.size(), table, progress);
+    progress.SetStatus("File loaded");
+    scope.finish();
+}
+
+std::string BuildDefFile(const TStringTable& table, ProgressDisplay& progress) {
+    const int n = table.RowCount() - 1;
+    std::size_t total = 8 + 8 * static_cast<std::size_t>(n);
+    for (int r = 1; r <= n; ++r)
+        total += table.Cells(3, r).size() + 1;
+
+    std::string out(total, '\0');
+    putU32(out, 0, static_cast<std::uint32_t>(n));
+
+    // First pass: the index, with positions laid out afresh.
+    std::uint64_t pos = (static_cast<std::uint64_t>(n) + 1) * 8;
+    for (int r = 1; r <= n; ++r) {
+        const std::size_t entry = 8 + 8 * static_cast<std::size_t>(r - 1);
+        putU32(out, entry, static_cast<std::uint32_t>(StringIdOf(table.Cells(1, r))));
+        putU32(out, entry + 4, static_cast<std::uint32_t>(pos));
+        pos += table.Cells(3, r).size() + 1;
+        if (r % 100 == 0) {
+            progress.SetGauge(RoundedShare(r, n, 50));
+            progress.RepaintGauge();
+        }
+    }
+    // Second pass: the texts, back to back, each ended by 0x00.
+    std::size_t w = 8 + 8 * static_cast<std::size_t>(n);
+    for (int r = 1; r <= n; ++r) {
+        const std::string& text = table.Cells(3, r);
+        std::memcpy(out.data() + w, text.data(), text.size());
+        w += text.size() + 1;
+        if (r % 100 == 0) {
+            progress.SetStatus("Saving string : " + decimal(r));
+            progress.SetGauge(RoundedShare(r, n, 50) + 50);
+            progress.RepaintGauge();
+        }
+    }
+    return out;
+}
+
+namespace {
+
+// Where the bytes really go: a symbolic link is followed to its target.
+std::string resolveTarget(const std::string& fileName) {
+    std::string target = fileName;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return target;
+        std::vector<char> buf(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
+        const ssize_t len = ::readlink(target.c_str(), buf.data(), buf.size() - 1);
+        if (len < 0)
+            return target;
+        std::string link(buf.data(), static_cast<std::size_t>(len));
+        target = (!link.empty() && link[0] == '/') ? link : parentDirOf(target) + "/" + link;
+    }
+    throw FileErrorFromErrno(ELOOP, fileName);
+}
+
+void writeAll(int fd, const std::string& bytes, const std::string& fileName) {
+    const char* p = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = doWrite(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw FileErrorFromErrno(errno, fileName);
+        }
+        if (n == 0)
+            throw FileErrorFromErrno(ENOSPC, fileName);
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+}
+
+}  // namespace
+
+void SaveToFile(const std::string& fileName, const TStringTable& table, ProgressDisplay& progress) {
+    const std::string target = resolveTarget(fileName);
+
+    // Refuse what cannot be written before anything is touched.
+    struct stat old {};
+    const bool exists = ::stat(target.c_str(), &old) == 0;
+    if (exists) {
+        if (S_ISDIR(old.st_mode))
+            throw FileErrorFromErrno(EISDIR, fileName);
+        // A read-only file stays read-only, also for a user whom the system
+        // would let write it anyway.
+        if ((old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+            throw FileErrorFromErrno(EACCES, fileName);
+        Fd probe(::open(target.c_str(), O_WRONLY | O_CLOEXEC));
+        if (probe.get() < 0)
+            throw FileErrorFromErrno(errno, fileName);
+    } else if (errno != ENOENT) {
+        throw FileErrorFromErrno(errno, fileName);
+    }
+
+    std::string tmpPath = parentDirOf(target) + "/." + baseNameOf(target) + ".XXXXXX";
+    Fd fd(::mkostemp(tmpPath.data(), O_CLOEXEC));
+    if (fd.get() < 0)
+        throw FileErrorFromErrno(errno, fileName);
+    struct Unlinker {
+        std::string path;
+        ~Unlinker() {
+            if (!path.empty())
+                ::unlink(path.c_str());
+        }
+    } unlinker{tmpPath};
+
+    ProgressScope scope(progress);
+    progress.SetGauge(0);
+    progress.ShowProgress(true);
+
+    const std::string bytes = BuildDefFile(table, progress);
+    writeAll(fd.get(), bytes, fileName);
+
+    // The permissions of the file it replaces, or those of a new file.
+    mode_t mode;
+    if (exists) {
+        mode = old.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    if (::fchmod(fd.get(), mode) != 0)
+        throw FileErrorFromErrno(errno, fileName);
+    if (::fsync(fd.get()) != 0)
+        throw FileErrorFromErrno(errno, fileName);
+    if (fd.close() != 0)
+        throw FileErrorFromErrno(errno, fileName);
+    if (::rename(tmpPath.c_str(), target.c_str()) != 0)
+        throw FileErrorFromErrno(errno, fileName);
+    unlinker.path.clear();
+    // Make the rename itself durable; a failure here loses nothing.
+    Fd dir(::open(parentDirOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() >= 0)
+        ::fsync(dir.get());
+
+    scope.finish();
+    progress.SetStatus("File saved successfull");
+}

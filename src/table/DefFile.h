@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <sys/types.h>
+
+#include "table/ProgressDisplay.h"
+#include "table/StringTable.h"
+
+// A failed file operation. what() is the text the user sees:
+// "File not found", "Invalid filename", "Too many open files",
+// "File access denied", "Read beyond end of file", "Disk full", "I/O error %d",
+// or the refusal of a file beyond the format's limits.
+class DefFileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The user-facing error for an operating system error number. `path` is the
+// file concerned, used to tell a missing file from a missing folder.
+DefFileError FileErrorFromErrno(int err, const std::string& path);
+
+// Reads the def file into table. On any failure the table is left exactly as
+// it was and a DefFileError (or std::bad_alloc) is thrown; progress is hidden.
+void LoadDefFile(const std::string& fileName, TStringTable& table, ProgressDisplay& progress);
+
+// Writes the table as a def file, replacing the named file only once every
+// byte has reached the disk. On failure the old file is untouched and no
+// temporary is left behind.
+void SaveToFile(const std::string& fileName, const TStringTable& table, ProgressDisplay& progress);
+
+// Parses def file bytes held in memory (what LoadDefFile does after reading the
+// file). Throws DefFileError; reports progress as the reader does.
+void ParseDefFile(const unsigned char* data, std::size_t size, TStringTable& out, ProgressDisplay& progress);
+
+// Lays out the def file bytes of a table (what SaveToFile writes).
+// Throws ConversionError for a StringID cell that is not a number.
+std::string BuildDefFile(const TStringTable& table, ProgressDisplay& progress);
+
+namespace deffile_testing {
+// Replaces write(2) inside SaveToFile, to provoke failures such as a full disk.
+using WriteFn = ssize_t (*)(int fd, const void* buf, size_t count);
+void SetWriteFunction(WriteFn fn);  // nullptr restores write(2)
+}  // namespace deffile_testing

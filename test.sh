@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: the core, the windows
+# offscreen, the real program under Xvfb, and a short fuzz run of the reader.
+set -euo pipefail
+DARVEL_ROOT=$(cd "$(dirname "$0")" && pwd)
+source "$DARVEL_ROOT/tools/common.sh"
+
+darvel_install_packages
+
+# The fuzz target needs clang's libFuzzer; it is built in a tree of its own and
+# run from the main test suite.
+FUZZ_ARGS=()
+if command -v clang++ >/dev/null 2>&1; then
+  FUZZ_BUILD="$DARVEL_ROOT/build-fuzz"
+  CC=clang CXX=clang++ darvel_build "$FUZZ_BUILD" RelWithDebInfo \
+    -DDARVEL_BUILD_UI=OFF -DDARVEL_BUILD_TESTS=OFF -DDARVEL_BUILD_BENCH=OFF -DDARVEL_BUILD_FUZZ=ON
+  FUZZ_ARGS=(-DDARVEL_FUZZ_BINARY="$FUZZ_BUILD/fuzz/fuzz_deffile" -DDARVEL_FUZZ_SECONDS="${DARVEL_FUZZ_SECONDS:-30}")
+fi
+
+BUILD="$DARVEL_ROOT/build-test"
+darvel_build "$BUILD" RelWithDebInfo "${FUZZ_ARGS[@]}"
+
+export QT_QPA_PLATFORM=offscreen
+XDG_RUNTIME_DIR=$(mktemp -d /tmp/darvel-xdg.XXXXXX)
+chmod 0700 "$XDG_RUNTIME_DIR"
+export XDG_RUNTIME_DIR
+trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
+
+cd "$BUILD"
+set +e
+ctest --output-on-failure --timeout 600 -j "$(nproc)" ${DARVEL_CTEST_ARGS:-}
+exit $?

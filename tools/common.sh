@@ -1,0 +1,43 @@
+# Shared by run.sh and test.sh: installs the Debian packages the project needs
+# (only those missing) and configures and builds a tree.
+
+DARVEL_PACKAGES=(
+  cmake ninja-build g++ pkg-config
+  qt6-base-dev libgl-dev libjpeg62-turbo-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-14-dev
+  xvfb xdotool x11-utils imagemagick
+  fonts-liberation fontconfig
+  file dpkg-dev
+)
+
+darvel_install_packages() {
+  local missing=()
+  local p
+  for p in "${DARVEL_PACKAGES[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+      missing+=("$p")
+    fi
+  done
+  if [ ${#missing[@]} -eq 0 ]; then
+    return 0
+  fi
+  echo "Installing missing packages: ${missing[*]}"
+  local sudo=""
+  if [ "$(id -u)" -ne 0 ]; then
+    if command -v sudo >/dev/null 2>&1; then sudo="sudo"; else
+      echo "Need root (or sudo) to install: ${missing[*]}" >&2; return 1
+    fi
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -q
+  $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+# darvel_build BUILD_DIR BUILD_TYPE [extra cmake args...]
+darvel_build() {
+  local dir=$1 type=$2
+  shift 2
+  cmake -S "$DARVEL_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" "$@" >/dev/null
+  cmake --build "$dir" --parallel "$(nproc)"
+}
