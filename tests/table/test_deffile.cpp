@@ -1,0 +1,477 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "table/DefFile.h"
+
+namespace {
+
+// Logs every progress call as a short line, so sequences can be compared.
+class RecordingProgress : public ProgressDisplay {
+public:
+    std::vector<std::string> log;
+    bool visible = false;
+    void ShowProgress(bool v) override {
+        visible = v;
+        log.push_back(v ? "show" : "hide");
+    }
+    void SetGauge(int p) override { log.push_back("gauge " + std::to_string(p)); }
+    void SetStatus(const std::string& t) override { log.push_back("status " + t); }
+    void RepaintStatus() override { log.push_back("repaint status"); }
+    void RepaintGauge() override { log.push_back("repaint gauge"); }
+};
+
+void putU32(std::string& s, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+struct Entry {
+    std::uint32_t id;
+    std::string text;
+};
+
+// A def file laid out as the writer does: index, then texts back to back.
+std::string defBytes(const std::vector<Entry>& entries) {
+    std::string s;
+    putU32(s, static_cast<std::uint32_t>(entries.size()));
+    putU32(s, 0);
+    std::uint32_t pos = static_cast<std::uint32_t>(8 + 8 * entries.size());
+    for (const Entry& e : entries) {
+        putU32(s, e.id);
+        putU32(s, pos);
+        pos += static_cast<std::uint32_t>(e.text.size() + 1);
+    }
+    for (const Entry& e : entries) {
+        s += e.text;
+        s.push_back('\0');
+    }
+    return s;
+}
+
+std::string numbered(int n) {
+    std::vector<Entry> e;
+    for (int i = 1; i <= n; ++i)
+        e.push_back({static_cast<std::uint32_t>(i * 10), "text " + std::to_string(i)});
+    return defBytes(e);
+}
+
+class DefFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/darvel-test.XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+    }
+    void TearDown() override {
+        deffile_testing::SetWriteFunction(nullptr);
+        std::string cmd = "chmod -R u+w '" + dir + "' 2>/dev/null; rm -rf '" + dir + "'";
+        (void)std::system(cmd.c_str());
+    }
+    std::string path(const std::string& name) const { return dir + "/" + name; }
+    std::string write(const std::string& name, const std::string& bytes) const {
+        std::ofstream(path(name), std::ios::binary) << bytes;
+        return path(name);
+    }
+    static std::string read(const std::string& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    std::vector<std::string> entries() const {
+        std::vector<std::string> names;
+        if (DIR* d = ::opendir(dir.c_str())) {
+            while (dirent* e = ::readdir(d))
+                if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                    names.push_back(e->d_name);
+            ::closedir(d);
+        }
+        return names;
+    }
+    std::string loadError(const std::string& p, TStringTable& t) {
+        try {
+            LoadDefFile(p, t, progress);
+        } catch (const DefFileError& e) {
+            return e.what();
+        }
+        return "";
+    }
+    std::string saveError(const std::string& p, const TStringTable& t) {
+        try {
+            SaveToFile(p, t, progress);
+        } catch (const std::runtime_error& e) {
+            return e.what();
+        }
+        return "";
+    }
+
+    std::string dir;
+    RecordingProgress progress;
+};
+
+TStringTable loaded(const std::string& bytes) {
+    NullProgressDisplay none;
+    TStringTable t;
+    ParseDefFile(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), t, none);
+    return t;
+}
+
+}  // namespace
+
+TEST_F(DefFileTest, LoadFillsHeaderOrdinalsIdsPositionsAndTexts) {
+    const std::string p = write("a.def", defBytes({{7, "Hello"}, {0xFFFFFFFFu, ""}, {0x80000000u, "EndOfFile!"}}));
+    TStringTable t;
+    LoadDefFile(p, t, progress);
+    ASSERT_EQ(t.RowCount(), 4);
+    const char* header[] = {"Str.No", "StringID", "StringPos", "String Text"};
+    for (int c = 0; c < 4; ++c)
+        EXPECT_EQ(t.Cells(c, 0), header[c]);
+    EXPECT_EQ(t.Cells(0, 1), "0001");
+    EXPECT_EQ(t.Cells(1, 1), "7");
+    EXPECT_EQ(t.Cells(2, 1), "32");
+    EXPECT_EQ(t.Cells(3, 1), "Hello");
+    EXPECT_EQ(t.Cells(1, 2), "-1");
+    EXPECT_EQ(t.Cells(2, 2), "38");
+    EXPECT_EQ(t.Cells(3, 2), "");
+    EXPECT_EQ(t.Cells(0, 3), "0003");
+    EXPECT_EQ(t.Cells(1, 3), "-2147483648");
+    EXPECT_EQ(t.Cells(3, 3), "EndOfFile!");
+    EXPECT_EQ(progress.log.front(), "show");
+    EXPECT_EQ(progress.log[1], "gauge 0");
+    EXPECT_EQ(progress.log[progress.log.size() - 2], "status File loaded");
+    EXPECT_EQ(progress.log.back(), "hide");
+}
+
+TEST_F(DefFileTest, CountOfZeroLeavesOnlyTheHeaderRow) {
+    TStringTable t(501);
+    LoadDefFile(write("zero.def", std::string(8, '\0')), t, progress);
+    EXPECT_EQ(t.RowCount(), 1);
+    EXPECT_EQ(t.Cells(3, 0), "String Text");
+    EXPECT_EQ(t.Cells(3, 1), "");
+    EXPECT_EQ(progress.log[progress.log.size() - 2], "status File loaded");
+}
+
+TEST_F(DefFileTest, ShorterFileAfterLongerOneLeavesNoOldRows) {
+    TStringTable t;
+    LoadDefFile(write("500.def", numbered(500)), t, progress);
+    LoadDefFile(write("10.def", numbered(10)), t, progress);
+    EXPECT_EQ(t.RowCount(), 11);
+    EXPECT_EQ(t.Cells(3, 10), "text 10");
+    EXPECT_EQ(t.Cells(3, 11), "");
+    EXPECT_EQ(t.Cells(3, 400), "");
+}
+
+TEST(DefFileParse, ByteFilterDropsControlBytesAndFF) {
+    // Every byte value 0x01..0xFF in one text: only 0x15..0xFE survive.
+    std::string all;
+    for (int b = 1; b <= 0xFF; ++b)
+        all.push_back(static_cast<char>(b));
+    std::string kept;
+    for (int b = 0x15; b <= 0xFE; ++b)
+        kept.push_back(static_cast<char>(b));
+    const TStringTable t = loaded(defBytes({{1, "A\r\nB"}, {2, all}, {3, "\x14\x15\xFE\xFF"}}));
+    EXPECT_EQ(t.Cells(3, 1), "AB");
+    EXPECT_EQ(t.Cells(3, 2), kept);
+    EXPECT_EQ(t.Cells(3, 3), "\x15\xFE");
+}
+
+TEST(DefFileParse, EntriesMayShareATextAndPointAnywhere) {
+    // Texts out of order, two entries on one offset, a gap of junk between.
+    std::string s;
+    putU32(s, 3);
+    putU32(s, 0);
+    putU32(s, 1);
+    putU32(s, 40);
+    putU32(s, 2);
+    putU32(s, 32);
+    putU32(s, 3);
+    putU32(s, 40);
+    s += "second";
+    s.push_back('\0');
+    s.push_back('X');  // 39: never read
+    s += "first";
+    s.push_back('\0');
+    const TStringTable t = loaded(s);
+    EXPECT_EQ(t.Cells(3, 1), "first");
+    EXPECT_EQ(t.Cells(3, 2), "second");
+    EXPECT_EQ(t.Cells(3, 3), "first");
+    EXPECT_EQ(t.Cells(2, 3), "40");
+    // Written back, the shared text is stored twice, back to back.
+    NullProgressDisplay none;
+    const std::string out = BuildDefFile(t, none);
+    EXPECT_EQ(out.size(), 8u + 24 + 6 + 7 + 6);
+    EXPECT_EQ(out.substr(32), std::string("first\0second\0first\0", 19));
+}
+
+TEST_F(DefFileTest, RoundTripKeepsTextsAndIdsAndLaysOutPositionsAfresh) {
+    TStringTable t(5);
+    const char* ids[] = {"", "-1", "0", "2147483647", "-2147483648"};
+    const char* texts[] = {"", "", "x", "line one\r\nline two", "\xE9l\xE9t \x80 \xFE"};
+    for (int r = 1; r < 5; ++r) {
+        t.SetCells(0, r, PaddedOrdinal(r));
+        t.SetCells(1, r, ids[r]);
+        t.SetCells(2, r, "999");  // stale positions play no part
+        t.SetCells(3, r, texts[r]);
+    }
+    const std::string p = path("out.def");
+    SaveToFile(p, t, progress);
+    const std::string bytes = read(p);
+    // 8 + 8N + sum(len + 1)
+    std::size_t want = 8 + 8 * 4;
+    for (int r = 1; r < 5; ++r)
+        want += std::string(texts[r]).size() + 1;
+    EXPECT_EQ(bytes.size(), want);
+    EXPECT_EQ(bytes.substr(0, 8), std::string("\x04\0\0\0\0\0\0\0", 8));
+    EXPECT_EQ(bytes.substr(8, 8), std::string("\xFF\xFF\xFF\xFF\x28\0\0\0", 8));  // -1 back as FF FF FF FF, first text at 40
+    EXPECT_EQ(progress.log.back(), "status File saved successfull");
+
+    TStringTable back;
+    LoadDefFile(p, back, progress);
+    ASSERT_EQ(back.RowCount(), 5);
+    std::size_t pos = 40;
+    for (int r = 1; r < 5; ++r) {
+        EXPECT_EQ(back.Cells(1, r), t.Cells(1, r));
+        EXPECT_EQ(back.Cells(2, r), std::to_string(pos));
+        pos += std::string(texts[r]).size() + 1;
+    }
+    EXPECT_EQ(back.Cells(3, 3), "line oneline two");  // CR LF are dropped on reading
+    EXPECT_EQ(back.Cells(3, 4), texts[4]);
+}
+
+TEST(DefFileProgress, ReadingAndWritingTwoHundredFiftyStrings) {
+    RecordingProgress rec;
+    TStringTable t;
+    const std::string bytes = numbered(250);
+    ParseDefFile(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), t, rec);
+    const std::vector<std::string> reading = {
+        "status Reading string : 0100", "repaint status", "gauge 40", "repaint gauge",
+        "status Reading string : 0200", "repaint status", "gauge 80", "repaint gauge"};
+    EXPECT_EQ(rec.log, reading);
+
+    rec.log.clear();
+    BuildDefFile(t, rec);
+    const std::vector<std::string> writing = {
+        "gauge 20", "repaint gauge", "gauge 40", "repaint gauge",
+        "status Saving string : 100", "gauge 70", "repaint gauge",
+        "status Saving string : 200", "gauge 90", "repaint gauge"};
+    EXPECT_EQ(rec.log, writing);
+}
+
+TEST(DefFileProgress, GaugeRoundsHalvesToEven) {
+    EXPECT_EQ(RoundedShare(100, 800, 100), 12);  // 12.5
+    EXPECT_EQ(RoundedShare(300, 800, 100), 38);  // 37.5
+    EXPECT_EQ(RoundedShare(100, 300, 100), 33);
+    EXPECT_EQ(RoundedShare(200, 300, 100), 67);
+    EXPECT_EQ(RoundedShare(100, 400, 50), 12);   // 12.5
+}
+
+TEST_F(DefFileTest, BrokenFilesFailCleanlyAndLeaveTheTableAsItWas) {
+    std::string noNul = defBytes({{1, "abc"}});
+    noNul.pop_back();
+    std::string offsetAtEnd = defBytes({{1, "abc"}});
+    offsetAtEnd[12] = static_cast<char>(offsetAtEnd.size());
+    std::string offsetFar = defBytes({{1, "abc"}});
+    offsetFar.replace(12, 4, std::string("\xFF\xFF\xFF\x7F", 4));
+    std::string indexTooLong = numbered(3);
+    indexTooLong[0] = 50;
+    std::string over16Bits = numbered(2);
+    over16Bits[2] = 1;
+    const std::string truncatedAt40 = numbered(300).substr(0, 8 + 8 * 300 + 39 * 9);
+
+    const std::pair<std::string, std::string> cases[] = {
+        {"", "Read beyond end of file"},
+        {std::string("\x01\0\0", 3), "Read beyond end of file"},
+        {std::string(7, '\0'), "Read beyond end of file"},
+        {noNul, "Read beyond end of file"},
+        {offsetAtEnd, "Read beyond end of file"},
+        {offsetFar, "Read beyond end of file"},
+        {indexTooLong, "Read beyond end of file"},
+        {truncatedAt40, "Read beyond end of file"},
+    };
+    int k = 0;
+    for (const auto& [bytes, want] : cases) {
+        TStringTable t;
+        LoadDefFile(write("good.def", numbered(100)), t, progress);
+        const TStringTable before = t;
+        progress.log.clear();
+        EXPECT_EQ(loadError(write("bad" + std::to_string(k) + ".def", bytes), t), want) << "case " << k;
+        EXPECT_EQ(t.RowCount(), before.RowCount()) << "case " << k;
+        for (int r = 0; r < before.RowCount(); ++r)
+            for (int c = 0; c < 4; ++c)
+                ASSERT_EQ(t.Cells(c, r), before.Cells(c, r)) << "case " << k;
+        EXPECT_FALSE(progress.visible) << "case " << k;
+        EXPECT_EQ(progress.log.back(), "hide");
+        ++k;
+    }
+
+    // A count beyond 16 bits is refused, never cut down to its low bits.
+    TStringTable t(3);
+    const std::string msg = loadError(write("big.def", over16Bits), t);
+    EXPECT_NE(msg.find("65535"), std::string::npos) << msg;
+    EXPECT_EQ(t.RowCount(), 3);
+}
+
+TEST_F(DefFileTest, ManyEntriesOnOneHugeTextAreRefusedInBoundedMemory) {
+    // 65,535 entries pointing at one text of 1 MB would need 64 GB as cells.
+    const int n = 65535;
+    std::string s;
+    putU32(s, n);
+    putU32(s, 0);
+    const std::uint32_t textAt = 8 + 8 * n;
+    for (int i = 0; i < n; ++i) {
+        putU32(s, static_cast<std::uint32_t>(i));
+        putU32(s, textAt);
+    }
+    s.append(1 << 20, 'a');
+    s.push_back('\0');
+    TStringTable t(2);
+    t.SetCells(3, 1, "kept");
+    const std::string msg = loadError(write("huge.def", s), t);
+    EXPECT_NE(msg.find("MB"), std::string::npos) << msg;
+    EXPECT_EQ(t.Cells(3, 1), "kept");
+}
+
+TEST_F(DefFileTest, ManyEntriesSharingAModestTextStillLoad) {
+    // Sharing texts is part of the format: 65,535 entries on one 100-byte text.
+    const int n = 65535;
+    std::string s;
+    putU32(s, n);
+    putU32(s, 0);
+    for (int i = 0; i < n; ++i) {
+        putU32(s, static_cast<std::uint32_t>(i));
+        putU32(s, 8 + 8 * n);
+    }
+    s.append(100, 'b');
+    s.push_back('\0');
+    TStringTable t;
+    LoadDefFile(write("shared.def", s), t, progress);
+    EXPECT_EQ(t.RowCount(), n + 1);
+    EXPECT_EQ(t.Cells(3, n), std::string(100, 'b'));
+    EXPECT_EQ(t.Cells(0, n), "65535");
+}
+
+TEST_F(DefFileTest, OpenErrorsNameTheirKind) {
+    ASSERT_EQ(::mkdir(path("folder.def").c_str(), 0755), 0);
+    TStringTable t(2);
+    EXPECT_EQ(loadError(path("missing.def"), t), "File not found");
+    EXPECT_EQ(loadError(path("no-such-folder/x.def"), t), "Invalid filename");
+    EXPECT_EQ(loadError(write("plain", "x") + "/x.def", t), "Invalid filename");
+    EXPECT_EQ(loadError(path("folder.def"), t), "File access denied");
+    EXPECT_EQ(t.RowCount(), 2);
+    EXPECT_EQ(FileErrorFromErrno(EIO, "").what(), std::string("I/O error 5"));
+    EXPECT_EQ(FileErrorFromErrno(ENOSPC, "").what(), std::string("Disk full"));
+}
+
+TEST_F(DefFileTest, TooManyOpenFiles) {
+    const std::string p = write("a.def", numbered(1));
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
+    const int lowestFree = ::dup(0);
+    ASSERT_GE(lowestFree, 0);
+    ::close(lowestFree);
+    rlimit tight = old;
+    tight.rlim_cur = static_cast<rlim_t>(lowestFree);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+    TStringTable t(2);
+    const std::string msg = loadError(p, t);
+    ::setrlimit(RLIMIT_NOFILE, &old);
+    EXPECT_EQ(msg, "Too many open files");
+}
+
+TEST_F(DefFileTest, ReadOnlyFileLoads) {
+    const std::string p = write("ro.def", numbered(3));
+    ASSERT_EQ(::chmod(p.c_str(), 0444), 0);
+    TStringTable t;
+    LoadDefFile(p, t, progress);
+    EXPECT_EQ(t.RowCount(), 4);
+}
+
+namespace {
+int g_writesBeforeFailure = 0;
+int g_failErrno = ENOSPC;
+ssize_t failingWrite(int fd, const void* buf, size_t count) {
+    if (g_writesBeforeFailure-- > 0)
+        return ::write(fd, buf, count < 7 ? count : 7);  // short writes first
+    errno = g_failErrno;
+    return -1;
+}
+}  // namespace
+
+TEST_F(DefFileTest, FailedSaveLeavesTheOldFileAndNoTemporary) {
+    const std::string original = numbered(5);
+    const std::string p = write("keep.def", original);
+    TStringTable good = loaded(numbered(300));
+
+    struct Case {
+        int errnoValue;
+        int writesBefore;
+        const char* want;
+    };
+    const Case cases[] = {{ENOSPC, 0, "Disk full"}, {ENOSPC, 3, "Disk full"}, {EIO, 1, "I/O error 5"}};
+    for (const Case& c : cases) {
+        g_failErrno = c.errnoValue;
+        g_writesBeforeFailure = c.writesBefore;
+        deffile_testing::SetWriteFunction(failingWrite);
+        progress.log.clear();
+        EXPECT_EQ(saveError(p, good), c.want);
+        deffile_testing::SetWriteFunction(nullptr);
+        EXPECT_EQ(read(p), original);
+        EXPECT_EQ(entries(), std::vector<std::string>{"keep.def"});
+        EXPECT_FALSE(progress.visible);
+    }
+
+    // A StringID cell that is not a number stops the save the same way.
+    TStringTable broken = loaded(numbered(300));
+    broken.SetCells(1, 101, "");
+    EXPECT_EQ(saveError(p, broken), "'' is not a valid integer value");
+    EXPECT_EQ(read(p), original);
+    EXPECT_EQ(entries(), std::vector<std::string>{"keep.def"});
+    EXPECT_FALSE(progress.visible);
+}
+
+TEST_F(DefFileTest, SaveRefusesWhatMayNotBeWritten) {
+    TStringTable t = loaded(numbered(2));
+    const std::string ro = write("ro.def", "old");
+    ASSERT_EQ(::chmod(ro.c_str(), 0444), 0);
+    EXPECT_EQ(saveError(ro, t), "File access denied");
+    EXPECT_EQ(read(ro), "old");
+    ASSERT_EQ(::mkdir(path("sub.def").c_str(), 0755), 0);
+    EXPECT_EQ(saveError(path("sub.def"), t), "File access denied");
+    EXPECT_EQ(saveError(path("nowhere/x.def"), t), "Invalid filename");
+    EXPECT_EQ(entries().size(), 2u);
+}
+
+TEST_F(DefFileTest, SaveKeepsPermissionsAndFollowsLinks) {
+    TStringTable t = loaded(numbered(2));
+    const std::string p = write("perm.def", "old");
+    ASSERT_EQ(::chmod(p.c_str(), 0640), 0);
+    SaveToFile(p, t, progress);
+    struct stat st {};
+    ASSERT_EQ(::stat(p.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+    ASSERT_EQ(::symlink("perm.def", path("link.def").c_str()), 0);
+    TStringTable three = loaded(numbered(3));
+    SaveToFile(path("link.def"), three, progress);
+    struct stat lst {};
+    ASSERT_EQ(::lstat(path("link.def").c_str(), &lst), 0);
+    EXPECT_TRUE(S_ISLNK(lst.st_mode));
+    EXPECT_EQ(loaded(read(p)).RowCount(), 4);
+
+    // A new file gets the usual permissions for the user's umask.
+    const mode_t oldMask = ::umask(022);
+    SaveToFile(path("new.def"), t, progress);
+    ::umask(oldMask);
+    ASSERT_EQ(::stat(path("new.def").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+}
