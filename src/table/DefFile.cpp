@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -121,7 +122,12 @@ void putU32(std::string& out, std::size_t pos, std::uint32_t v) {
     out[pos + 3] = static_cast<char>((v >> 24) & 0xFF);
 }
 
-std::vector<unsigned char> readWholeFile(const std::string& fileName) {
+struct FileBytes {
+    std::unique_ptr<unsigned char[]> data;
+    std::size_t size = 0;
+};
+
+FileBytes readWholeFile(const std::string& fileName) {
     Fd fd(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0)
         throw FileErrorFromErrno(errno, fileName);
@@ -130,30 +136,19 @@ std::vector<unsigned char> readWholeFile(const std::string& fileName) {
         throw FileErrorFromErrno(errno, fileName);
     if (S_ISDIR(st.st_mode))
         throw FileErrorFromErrno(EISDIR, fileName);
-    std::vector<unsigned char> bytes;
-    if (S_ISREG(st.st_mode) && st.st_size > 0)
-        bytes.reserve(static_cast<std::size_t>(st.st_size));
-    unsigned char chunk[1 << 16];
+    FileBytes bytes;
+    std::size_t capacity = S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 1 << 16;
+    bytes.data = std::make_unique_for_overwrite<unsigned char[]>(capacity);
     for (;;) {
-        // Read straight into the vector when its size is known.
-        if (bytes.capacity() > bytes.size()) {
-            const std::size_t have = bytes.size();
-            const std::size_t room = bytes.capacity() - have;
-            bytes.resize(bytes.capacity());
-            const ssize_t n = ::read(fd.get(), bytes.data() + have, room);
-            if (n < 0) {
-                if (errno == EINTR) {
-                    bytes.resize(have);
-                    continue;
-                }
-                throw FileErrorFromErrno(errno, fileName);
-            }
-            bytes.resize(have + static_cast<std::size_t>(n));
-            if (n == 0)
-                break;
-            continue;
+        if (bytes.size == capacity) {
+            // The file grew while being read, or its size was unknown.
+            const std::size_t bigger = capacity * 2;
+            auto grown = std::make_unique_for_overwrite<unsigned char[]>(bigger);
+            std::memcpy(grown.get(), bytes.data.get(), bytes.size);
+            bytes.data = std::move(grown);
+            capacity = bigger;
         }
-        const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
+        const ssize_t n = ::read(fd.get(), bytes.data.get() + bytes.size, capacity - bytes.size);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -161,7 +156,7 @@ std::vector<unsigned char> readWholeFile(const std::string& fileName) {
         }
         if (n == 0)
             break;
-        bytes.insert(bytes.end(), chunk, chunk + n);
+        bytes.size += static_cast<std::size_t>(n);
     }
     return bytes;
 }
@@ -201,7 +196,26 @@ DefFileError FileErrorFromErrno(int err, const std::string& path) {
     }
 }
 
-void ParseDefFile(const unsigned char* data, std::size_t size, TStringTable& out, ProgressDisplay& progress) {
+namespace {
+
+// Writes the decimal form of v into a cell; short numbers stay inside the
+// string's own buffer, so this does not allocate.
+void setDecimal(std::string& cell, long long v, int minWidth = 0) {
+    char buf[24];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    (void)ec;
+    const int len = static_cast<int>(end - buf);
+    if (len < minWidth) {
+        cell.assign(static_cast<std::size_t>(minWidth - len), '0');
+        cell.append(buf, end);
+    } else {
+        cell.assign(buf, end);
+    }
+}
+
+}  // namespace
+
+void ParseDefFile(const unsigned char* data, std::size_t size, TStringTable& table, ProgressDisplay& progress) {
     const Cursor cur(data, size);
     // Header: the count is 32 bits on disk; the format holds at most 65,535.
     const std::uint32_t count = cur.u32At(0);
@@ -211,22 +225,17 @@ void ParseDefFile(const unsigned char* data, std::size_t size, TStringTable& out
                            " strings, more than the 65535 a def file can hold");
     const int n = static_cast<int>(count);
     // The whole index must lie inside the file before anything is reserved.
-    if (size < 8 || (size - 8) / 8 < static_cast<std::size_t>(n))
+    if ((size - 8) / 8 < static_cast<std::size_t>(n))
         throw DefFileError(kReadBeyondEnd);
 
+    // First the whole file is checked, so that nothing can fail once the
+    // table is being changed: every text must end inside the file, and all
+    // texts together must stay within the budget.
     const std::size_t budget = std::max(kMinTextBudget, size * 4);
     std::size_t used = 0;
-
-    TStringTable table(n + 1);
-    TStringTable::Row& header = table.RowRef(0);
-    header[0] = "Str.No";
-    header[1] = "StringID";
-    header[2] = "StringPos";
-    header[3] = "String Text";
-
+    std::vector<std::uint32_t> lengths(static_cast<std::size_t>(n));  // high bit: has dropped bytes
     for (int i = 1; i <= n; ++i) {
         const std::size_t entry = 8 + 8 * static_cast<std::size_t>(i - 1);
-        const std::uint32_t id = cur.u32At(entry);
         const std::uint32_t offset = cur.u32At(entry + 4);
         if (offset >= size)
             throw DefFileError(kReadBeyondEnd);
@@ -236,27 +245,56 @@ void ParseDefFile(const unsigned char* data, std::size_t size, TStringTable& out
             throw DefFileError(kReadBeyondEnd);
         const std::size_t len = static_cast<std::size_t>(nul - start);
         used += len;
-        if (used > budget)
+        if (used > budget || len > 0x7FFFFFFFu)
             throw DefFileError("Not a def file: its texts would take more than " +
                                decimal(static_cast<long long>(budget >> 20)) + " MB");
+        unsigned dropped = 0;
+        for (std::size_t k = 0; k < len; ++k)
+            dropped |= isDropped(start[k]);
+        lengths[static_cast<std::size_t>(i - 1)] = static_cast<std::uint32_t>(len) | (dropped ? 0x80000000u : 0u);
+    }
+
+    // Make room without changing what the table holds; on failure it is
+    // set back to its old row count.
+    const int oldRows = table.RowCount();
+    try {
+        if (n + 1 > oldRows)
+            table.SetRowCount(n + 1);
+        for (int i = 1; i <= n; ++i)
+            table.RowRef(i)[3].reserve(lengths[static_cast<std::size_t>(i - 1)] & 0x7FFFFFFFu);
+    } catch (...) {
+        table.SetRowCount(oldRows);
+        throw;
+    }
+
+    // From here on nothing fails: every cell fits the room made above
+    // (numbers and captions are short enough to need no allocation).
+    TStringTable::Row& header = table.RowRef(0);
+    header[0] = "Str.No";
+    header[1] = "StringID";
+    header[2] = "StringPos";
+    header[3] = "String Text";
+    for (int i = 1; i <= n; ++i) {
+        const std::size_t entry = 8 + 8 * static_cast<std::size_t>(i - 1);
+        const std::uint32_t id = cur.u32At(entry);
+        const std::uint32_t offset = cur.u32At(entry + 4);
+        const std::uint32_t packed = lengths[static_cast<std::size_t>(i - 1)];
+        const std::size_t len = packed & 0x7FFFFFFFu;
+        const unsigned char* start = data + offset;
 
         TStringTable::Row& row = table.RowRef(i);
-        std::size_t dropped = 0;
-        for (std::size_t k = 0; k < len; ++k)
-            dropped += isDropped(start[k]);
         std::string& text = row[3];
-        if (dropped == 0) {
+        if (!(packed & 0x80000000u)) {
             text.assign(reinterpret_cast<const char*>(start), len);
         } else {
-            text.resize(len - dropped);
-            std::size_t w = 0;
+            text.clear();
             for (std::size_t k = 0; k < len; ++k)
                 if (!isDropped(start[k]))
-                    text[w++] = static_cast<char>(start[k]);
+                    text.push_back(static_cast<char>(start[k]));
         }
-        row[0] = PaddedOrdinal(i);
-        row[1] = decimal(static_cast<std::int32_t>(id));
-        row[2] = decimal(offset);
+        setDecimal(row[0], i, 4);
+        setDecimal(row[1], static_cast<std::int32_t>(id));
+        setDecimal(row[2], offset);
 
         if (i % 100 == 0) {
             progress.SetStatus("Reading string : " + row[0]);
@@ -265,15 +303,15 @@ void ParseDefFile(const unsigned char* data, std::size_t size, TStringTable& out
             progress.RepaintGauge();
         }
     }
-    out.swap(table);
+    table.SetRowCount(n + 1);
 }
 
 void LoadDefFile(const std::string& fileName, TStringTable& table, ProgressDisplay& progress) {
     ProgressScope scope(progress);
     progress.ShowProgress(true);
     progress.SetGauge(0);
-    const std::vector<unsigned char> bytes = readWholeFile(fileName);
-    ParseDefFile(bytes.data(), bytes.size(), table, progress);
+    const FileBytes bytes = readWholeFile(fileName);
+    ParseDefFile(bytes.data.get(), bytes.size, table, progress);
     progress.SetStatus("File loaded");
     scope.finish();
 }

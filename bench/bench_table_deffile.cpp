@@ -1,0 +1,103 @@
+// Reading and writing a def file at the format's limit (65,535 strings,
+// texts of 80 bytes on average), each beside the plain I/O it cannot beat:
+// one fread of the whole file, one fwrite of the same bytes (with the same
+// flush to disk that a save does).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <unistd.h>
+
+#include "table/DefFile.h"
+
+namespace {
+
+struct Fixture {
+    std::string dir;
+    std::string file;
+    TStringTable table;
+    std::string bytes;
+
+    Fixture() {
+        char tmpl[] = "/tmp/darvel-bench.XXXXXX";
+        dir = ::mkdtemp(tmpl);
+        file = dir + "/big.def";
+        std::mt19937 rng(42);
+        std::uniform_int_distribution<int> len(40, 120);
+        std::uniform_int_distribution<int> ch(0x20, 0x7E);
+        const int n = 65535;
+        table.SetRowCount(n + 1);
+        for (int r = 1; r <= n; ++r) {
+            table.SetCells(1, r, std::to_string(r * 3));
+            std::string text(static_cast<size_t>(len(rng)), ' ');
+            for (char& c : text)
+                c = static_cast<char>(ch(rng));
+            table.SetCells(3, r, std::move(text));
+        }
+        NullProgressDisplay none;
+        SaveToFile(file, table, none);
+        bytes = BuildDefFile(table, none);
+    }
+    ~Fixture() {
+        std::string cmd = "rm -rf '" + dir + "'";
+        (void)std::system(cmd.c_str());
+    }
+};
+
+Fixture& fixture() {
+    static Fixture f;
+    return f;
+}
+
+void BM_FreadWholeFile(benchmark::State& state) {
+    Fixture& f = fixture();
+    std::string buf(f.bytes.size() + 1, '\0');
+    for (auto _ : state) {
+        FILE* fp = std::fopen(f.file.c_str(), "rb");
+        const size_t n = std::fread(buf.data(), 1, buf.size(), fp);
+        std::fclose(fp);
+        benchmark::DoNotOptimize(n);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.bytes.size()));
+}
+BENCHMARK(BM_FreadWholeFile)->Unit(benchmark::kMillisecond);
+
+void BM_LoadDefFile(benchmark::State& state) {
+    Fixture& f = fixture();
+    NullProgressDisplay none;
+    TStringTable t;
+    for (auto _ : state) {
+        LoadDefFile(f.file, t, none);
+        benchmark::DoNotOptimize(t.RowCount());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.bytes.size()));
+}
+BENCHMARK(BM_LoadDefFile)->Unit(benchmark::kMillisecond);
+
+void BM_FwriteSameBytes(benchmark::State& state) {
+    Fixture& f = fixture();
+    const std::string out = f.dir + "/fwrite.def";
+    for (auto _ : state) {
+        FILE* fp = std::fopen(out.c_str(), "wb");
+        std::fwrite(f.bytes.data(), 1, f.bytes.size(), fp);
+        std::fflush(fp);
+        ::fsync(::fileno(fp));
+        std::fclose(fp);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.bytes.size()));
+}
+BENCHMARK(BM_FwriteSameBytes)->Unit(benchmark::kMillisecond);
+
+void BM_SaveToFile(benchmark::State& state) {
+    Fixture& f = fixture();
+    NullProgressDisplay none;
+    const std::string out = f.dir + "/save.def";
+    for (auto _ : state)
+        SaveToFile(out, f.table, none);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.bytes.size()));
+}
+BENCHMARK(BM_SaveToFile)->Unit(benchmark::kMillisecond);
+
+}  // namespace
