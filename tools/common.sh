@@ -8,7 +8,7 @@ DARVEL_PACKAGES=(
   clang libclang-rt-14-dev
   xvfb xdotool x11-utils imagemagick
   fonts-liberation fontconfig
-  file dpkg-dev
+  file dpkg-dev desktop-file-utils shared-mime-info python3
 )
 
 darvel_install_packages() {
