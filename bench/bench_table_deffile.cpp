@@ -101,3 +101,17 @@ void BM_SaveToFile(benchmark::State& state) {
 BENCHMARK(BM_SaveToFile)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+namespace {
+// The reader's share without the file system: parsing bytes already in memory.
+void BM_ParseInMemory(benchmark::State& state) {
+    Fixture& f = fixture();
+    NullProgressDisplay none;
+    TStringTable t;
+    for (auto _ : state) {
+        ParseDefFile(reinterpret_cast<const unsigned char*>(f.bytes.data()), f.bytes.size(), t, none);
+        benchmark::DoNotOptimize(t.RowCount());
+    }
+}
+BENCHMARK(BM_ParseInMemory)->Unit(benchmark::kMillisecond);
+}  // namespace

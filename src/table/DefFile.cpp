@@ -8,6 +8,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -107,6 +110,39 @@ private:
 
 // A byte the reader drops: 0x01..0x14 and 0xFF (0x00 ends the text).
 inline bool isDropped(unsigned char b) { return static_cast<unsigned char>(b + 1) < 0x16; }
+
+// Finds the NUL that ends the text at p (nullptr when the bytes up to end hold
+// none) and tells whether any byte before it is one the reader drops. One pass,
+// sixteen bytes at a time: a byte b is "special" when b + 1 < 0x16, which takes
+// in both the NUL and the dropped bytes.
+const unsigned char* scanText(const unsigned char* p, const unsigned char* end, bool& hasDropped) {
+    hasDropped = false;
+#ifdef __SSE2__
+    const __m128i one = _mm_set1_epi8(1);
+    const __m128i limit = _mm_set1_epi8(0x15);
+    while (end - p >= 16) {
+        const __m128i v = _mm_add_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), one);
+        // Unsigned v <= 0x15 exactly when min(v, 0x15) == v.
+        const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, limit), v));
+        if (mask != 0) {
+            const unsigned char* q = p + __builtin_ctz(static_cast<unsigned>(mask));
+            if (*q == 0)
+                return q;
+            // A dropped byte: note it and find the end the plain way.
+            hasDropped = true;
+            return static_cast<const unsigned char*>(std::memchr(q, 0, static_cast<std::size_t>(end - q)));
+        }
+        p += 16;
+    }
+#endif
+    for (; p != end; ++p) {
+        if (*p == 0)
+            return p;
+        if (isDropped(*p))
+            hasDropped = true;
+    }
+    return nullptr;
+}
 
 std::string decimal(long long v) {
     char buf[24];
@@ -240,7 +276,8 @@ void ParseDefFile(const unsigned char* data, std::size_t size, TStringTable& tab
         if (offset >= size)
             throw DefFileError(kReadBeyondEnd);
         const unsigned char* start = data + offset;
-        const auto* nul = static_cast<const unsigned char*>(std::memchr(start, 0, size - offset));
+        bool dropped = false;
+        const unsigned char* nul = scanText(start, data + size, dropped);
         if (!nul)
             throw DefFileError(kReadBeyondEnd);
         const std::size_t len = static_cast<std::size_t>(nul - start);
@@ -248,9 +285,6 @@ void ParseDefFile(const unsigned char* data, std::size_t size, TStringTable& tab
         if (used > budget || len > 0x7FFFFFFFu)
             throw DefFileError("Not a def file: its texts would take more than " +
                                decimal(static_cast<long long>(budget >> 20)) + " MB");
-        unsigned dropped = 0;
-        for (std::size_t k = 0; k < len; ++k)
-            dropped |= isDropped(start[k]);
         lengths[static_cast<std::size_t>(i - 1)] = static_cast<std::uint32_t>(len) | (dropped ? 0x80000000u : 0u);
     }
 
@@ -282,6 +316,13 @@ void ParseDefFile(const unsigned char* data, std::size_t size, TStringTable& tab
         const std::size_t len = packed & 0x7FFFFFFFu;
         const unsigned char* start = data + offset;
 
+        // The rows and their texts lie far apart in memory: ask for them early.
+        if (i + 16 <= n) {
+            __builtin_prefetch(&table.RowRef(i + 16)[0], 1);
+            __builtin_prefetch(&table.RowRef(i + 16)[3], 1);
+        }
+        if (i + 8 <= n)
+            __builtin_prefetch(table.RowRef(i + 8)[3].data(), 1);
         TStringTable::Row& row = table.RowRef(i);
         std::string& text = row[3];
         if (!(packed & 0x80000000u)) {

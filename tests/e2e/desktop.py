@@ -1,0 +1,187 @@
+"""A real X server (Xvfb) with the real program on it, driven with xdotool the
+way a person would: windows found by their titles, clicks at the places the
+window's layout puts its controls, keys and typing into the focused window."""
+
+import os
+import shutil
+import signal
+import struct
+import subprocess
+import tempfile
+import time
+
+
+class Timeout(Exception):
+    pass
+
+
+def wait_for(what, check, timeout=20.0, interval=0.05):
+    end = time.monotonic() + timeout
+    while True:
+        value = check()
+        if value:
+            return value
+        if time.monotonic() > end:
+            raise Timeout("timed out waiting for " + what)
+        time.sleep(interval)
+
+
+class Desktop:
+    """An Xvfb display of its own; everything started on it is torn down by PID."""
+
+    def __init__(self, width=1024, height=768):
+        self.procs = []
+        self.tmp = tempfile.mkdtemp(prefix="darvel-e2e.")
+        self.runtime = os.path.join(self.tmp, "xdg")
+        os.mkdir(self.runtime, 0o700)
+        r, w = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(w), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp"],
+            pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(w)
+        with os.fdopen(r) as f:
+            number = f.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        self.display = ":" + number
+        self.env = dict(os.environ, DISPLAY=self.display, QT_QPA_PLATFORM="xcb",
+                        XDG_RUNTIME_DIR=self.runtime)
+
+    def close(self):
+        for p in self.procs + [self.xvfb]:
+            if p.poll() is None:
+                p.send_signal(signal.SIGTERM)
+                try:
+                    p.wait(5)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+                    p.wait()
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    # --- programs -----------------------------------------------------------
+    def start(self, argv, cwd=None):
+        p = subprocess.Popen(argv, env=self.env, cwd=cwd or self.tmp,
+                             stdout=open(os.path.join(self.tmp, "app.out"), "ab"),
+                             stderr=subprocess.STDOUT)
+        self.procs.append(p)
+        return p
+
+    def app_output(self):
+        try:
+            with open(os.path.join(self.tmp, "app.out"), "rb") as f:
+                return f.read().decode(errors="replace")
+        except OSError:
+            return ""
+
+    # --- xdotool --------------------------------------------------------------
+    def xdo(self, *args, check=True):
+        r = subprocess.run(["xdotool", *map(str, args)], env=self.env,
+                           capture_output=True, text=True)
+        if check and r.returncode != 0:
+            raise RuntimeError(f"xdotool {' '.join(map(str, args))}: {r.stderr.strip()}")
+        return r.stdout.strip()
+
+    def find(self, title):
+        """Visible windows whose title is exactly `title`."""
+        out = self.xdo("search", "--onlyvisible", "--name", "^" + _regex(title) + "$", check=False)
+        return [int(w) for w in out.split()] if out else []
+
+    def wait_window(self, title, timeout=20.0):
+        return wait_for(f"window '{title}'", lambda: (self.find(title) or [None])[0], timeout)
+
+    def wait_gone(self, wid, timeout=20.0):
+        def gone():
+            r = subprocess.run(["xdotool", "getwindowgeometry", str(wid)], env=self.env,
+                               capture_output=True, text=True)
+            if r.returncode != 0:
+                return True
+            vis = subprocess.run(["xwininfo", "-id", str(wid)], env=self.env,
+                                 capture_output=True, text=True).stdout
+            return "IsUnMapped" in vis or "IsUnviewable" in vis
+        wait_for(f"window {wid} to close", gone, timeout)
+
+    def geometry(self, wid):
+        out = subprocess.run(["xwininfo", "-id", str(wid)], env=self.env,
+                             capture_output=True, text=True, check=True).stdout
+        vals = {}
+        for line in out.splitlines():
+            line = line.strip()
+            for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"):
+                if line.startswith(key + ":"):
+                    vals[key] = int(line.split(":")[1])
+        return (vals["Absolute upper-left X"], vals["Absolute upper-left Y"], vals["Width"], vals["Height"])
+
+    def click(self, wid, x, y, button=1, modifiers=()):
+        """Click at (x, y) inside the window."""
+        wx, wy, _, _ = self.geometry(wid)
+        self.xdo("mousemove", "--sync", wx + x, wy + y)
+        for m in modifiers:
+            self.xdo("keydown", m)
+        self.xdo("click", button)
+        for m in reversed(modifiers):
+            self.xdo("keyup", m)
+
+    def focus(self, wid):
+        # There is no window manager: focus is given explicitly before keys.
+        self.xdo("windowfocus", "--sync", wid, check=False)
+
+    def key(self, wid, *keys):
+        self.focus(wid)
+        self.xdo("key", "--delay", 30, *keys)
+
+    def type(self, wid, text):
+        self.focus(wid)
+        self.xdo("type", "--delay", 10, text)
+
+    def screenshot(self, path):
+        subprocess.run(["/usr/bin/import", "-window", "root", path], env=self.env, check=True)
+
+
+def _regex(text):
+    out = []
+    for ch in text:
+        out.append("\\" + ch if ch in ".^$*+?()[]{}|\\" else ch)
+    return "".join(out)
+
+
+# --- def files ---------------------------------------------------------------
+def def_bytes(entries):
+    """entries: list of (string_id, text bytes). Laid out as the editor writes."""
+    n = len(entries)
+    out = bytearray(struct.pack("<II", n, 0))
+    pos = 8 + 8 * n
+    for sid, text in entries:
+        out += struct.pack("<iI", sid, pos)
+        pos += len(text) + 1
+    for _, text in entries:
+        out += text + b"\0"
+    return bytes(out)
+
+
+def read_def(data):
+    """The (string_id, text) pairs of a def file, texts filtered as the editor reads them."""
+    n, _ = struct.unpack_from("<II", data, 0)
+    result = []
+    for i in range(n & 0xFFFF):
+        sid, off = struct.unpack_from("<iI", data, 8 + 8 * i)
+        end = data.index(b"\0", off)
+        text = bytes(b for b in data[off:end] if 0x15 <= b <= 0xFE)
+        result.append((sid, text))
+    return result
+
+
+def wait_file(path, timeout=20.0):
+    def ready():
+        try:
+            return os.path.getsize(path) > 0
+        except OSError:
+            return False
+    wait_for("file " + path, ready, timeout)
+    with open(path, "rb") as f:
+        return f.read()
