@@ -182,8 +182,8 @@ void TestSplash::escapeDoesNotClose() {
     TForm3 form(nullptr, Never);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(!QApplication::focusWidget() || QApplication::focusWidget()->window() == &form);
     QTest::keyClick(&form, Qt::Key_Escape);
-    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &form, Qt::Key_Escape);
     QVERIFY(form.isVisible());
     QVERIFY(Timer(form)->isActive());
     // Enter has nothing to press either.
