@@ -129,7 +129,20 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
 TForm1::~TForm1() {
     if (qApp)
         qApp->removeEventFilter(this);
+    // The controls outlive this part of the window while they are torn down:
+    // nothing they report may reach it any more.
+    StringGrid1->SetEditGuard({});
+    StringGrid1->SetEditorTakesText({});
+    for (QObject* child : findChildren<QObject*>())
+        disconnect(child, nullptr, this, nullptr);
+    Memo1->removeEventFilter(this);
     delete progress_;
+    progress_ = nullptr;
+    // The grid and its model read the table, which goes before the children.
+    delete StringGrid1;
+    StringGrid1 = nullptr;
+    delete Model;
+    Model = nullptr;
 }
 
 void TForm1::BuildToolBar() {
@@ -256,9 +269,7 @@ void TForm1::BuildGridPanel() {
     Panel3->setGeometry(30, 65, StartWidth - 60, 26);
     bar = new TGauge(Panel3);
     bar->setObjectName(QStringLiteral("bar"));
-    auto* barFill = new QHBoxLayout(Panel3);
-    barFill->setContentsMargins(0, 0, 0, 0);
-    barFill->addWidget(bar);
+    bar->setGeometry(0, 0, StartWidth - 60, 26);
     Panel3->hide();
 }
 
@@ -556,6 +567,7 @@ void TForm1::FormResize() {
     const int fixed = StringGrid1->ColumnWidth(0) + StringGrid1->ColumnWidth(1) + StringGrid1->ColumnWidth(2);
     StringGrid1->SetColumnWidth(TStringGrid::TextColumn, std::max(1, w - fixed - 40));
     Panel3->resize(std::max(0, w - 60), 26);
+    bar->resize(Panel3->size());
 }
 
 void TForm1::resizeEvent(QResizeEvent* event) {
