@@ -267,6 +267,8 @@ void TForm1::BuildGridPanel() {
     Panel3 = new QWidget(Panel2);
     Panel3->setObjectName(QStringLiteral("Panel3"));
     Panel3->setGeometry(30, 65, StartWidth - 60, 26);
+    // Opaque, so showing it during a load repaints nothing beneath.
+    Panel3->setAutoFillBackground(true);
     bar = new TGauge(Panel3);
     bar->setObjectName(QStringLiteral("bar"));
     bar->setGeometry(0, 0, StartWidth - 60, 26);
@@ -411,18 +413,20 @@ void TForm1::SpeedButton4Click() {
         Msg::Error(this, QStringLiteral("This is not a def file!"));
         return;
     }
-    Panel6->hide();
-
+    // The logo goes for good, succeed or fail. Hidden once the load is over:
+    // hiding it now would have the progress repaints redraw the grid beneath.
     const int keep = std::max(Row(), 1);
     Model->BeginReset();
     try {
         LoadDefFile(QFile::encodeName(path).toStdString(), table_, Progress());
     } catch (...) {
         // The table is as it was; so are the label and the controls.
+        Panel6->hide();
         Model->EndReset();
         StringGrid1->MoveTo(std::min(keep, table_.RowCount() - 1));
         throw;
     }
+    Panel6->hide();
     Model->EndReset();
     // The current row stays, or moves up to the new last row; the editor box
     // keeps its text until the next refill.
