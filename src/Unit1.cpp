@@ -135,7 +135,6 @@ TForm1::~TForm1() {
     StringGrid1->SetEditorTakesText({});
     for (QObject* child : findChildren<QObject*>())
         disconnect(child, nullptr, this, nullptr);
-    Memo1->removeEventFilter(this);
     delete progress_;
     progress_ = nullptr;
     // The grid and its model read the table, which goes before the children.
@@ -292,7 +291,6 @@ void TForm1::BuildEditorPanel() {
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo1->setTabChangesFocus(true);
     Memo1->setEnabled(false);
-    Memo1->installEventFilter(this);
     connect(Memo1, &QPlainTextEdit::textChanged, this, [this] {
         if (!memoEmptying_)
             Memo1Change();
@@ -615,10 +613,22 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
             close();
             return true;
         }
-        // Memo1KeyDown: every key but the focus moves records the undo state
-        // before it takes effect.
-        if (watched == Memo1 && key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab)
-            CreateUndo();
+        // Memo1KeyDown: every key but the focus moves (and a modifier pressed
+        // on its own) records the undo state before it takes effect.
+        if (watched == Memo1) {
+            switch (key->key()) {
+            case Qt::Key_Tab:
+            case Qt::Key_Backtab:
+            case Qt::Key_Shift:
+            case Qt::Key_Control:
+            case Qt::Key_Alt:
+            case Qt::Key_AltGr:
+            case Qt::Key_Meta:
+                break;
+            default:
+                CreateUndo();
+            }
+        }
     }
     return QMainWindow::eventFilter(watched, event);
 }
