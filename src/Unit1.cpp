@@ -405,8 +405,11 @@ void TForm1::TextsChanged(int first, int last) {
 
 void TForm1::SpeedButton4Click() {
     const QString path = RunOpenDialog();
-    if (path.isEmpty())
-        return;
+    if (!path.isEmpty())
+        OpenFile(path);
+}
+
+void TForm1::OpenFile(const QString& path) {
     if (Extension(path) != QLatin1String(".def")) {
         Msg::Error(this, QStringLiteral("This is not a def file!"));
         return;
