@@ -65,6 +65,8 @@ private slots:
     void keysThatCannotMoveRefillNothing();
     void wheelMovesOneRowPerNotch();
     void setRowContract();
+    void shiftExtendsSelectionDragSelectsNothing();
+    void tableWithoutStringsHasNoCurrentRow();
 
     void guardWarnsOnRefillValidateAndEachKeystroke();
     void guardIsExactText_data();
@@ -190,6 +192,46 @@ void TestEditing::setRowContract() {
         }
     }
     QCOMPARE(e.form.Row(), 8);
+}
+
+void TestEditing::shiftExtendsSelectionDragSelectsNothing() {
+    Editing e;
+    e.form.SetRow(2);
+    e.Key(Qt::Key_Down, Qt::ShiftModifier);
+    e.Key(Qt::Key_Down, Qt::ShiftModifier);
+    QCOMPARE(e.form.Row(), 4);
+    QCOMPARE(e.form.StringGrid1->selectionModel()->selectedIndexes().size(), 3);
+    e.form.SetRow(6);  // a move by the program shrinks the selection to the cell
+    QCOMPARE(e.form.StringGrid1->selectionModel()->selectedIndexes().size(), 1);
+
+    TStringGrid* grid = e.form.StringGrid1;
+    const QRect from = grid->visualRect(grid->model()->index(6, 3));
+    const QRect to = grid->visualRect(grid->model()->index(8, 3));
+    QTest::mousePress(grid->viewport(), Qt::LeftButton, Qt::NoModifier, from.center());
+    QMouseEvent move(QEvent::MouseMove, QPointF(to.center()), grid->viewport()->mapToGlobal(QPointF(to.center())),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(grid->viewport(), &move);
+    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, Qt::NoModifier, to.center());
+    QCOMPARE(e.form.Row(), 7);
+    QCOMPARE(grid->selectionModel()->selectedIndexes().size(), 1);
+}
+
+void TestEditing::tableWithoutStringsHasNoCurrentRow() {
+    Editing e;
+    e.form.SetRow(3);
+    uitest::OpenThroughWindow(e.form, e.script, e.dir.WriteDef(QStringLiteral("none.def"), {}));
+    QCOMPARE(e.form.StatusPanelText(0), QStringLiteral("File loaded"));
+    QCOMPARE(e.form.Table().RowCount(), 1);
+    QCOMPARE(e.form.Row(), 0);
+    e.Key(Qt::Key_Down);
+    e.Key(Qt::Key_F2);
+    QVERIFY(!e.Editor());
+    e.form.Memo1->setPlainText(QStringLiteral("text"));
+    e.Validate();
+    QCOMPARE(e.form.Table().RowCount(), 1);
+    QCOMPARE(e.form.Table().Cells(3, 0), std::string("String Text"));
+    QVERIFY(!e.form.HasUnsavedChanges());
+    QVERIFY(e.script.Shown().size() == 1);  // only the open dialog
 }
 
 // --- the guard and Validate ---------------------------------------------------
