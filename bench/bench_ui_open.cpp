@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
+#include "StringTableModel.h"
 #include "Unit1.h"
 #include "table/DefFile.h"
 
@@ -100,6 +101,31 @@ void BM_WindowOpen(benchmark::State& state) {
 }
 BENCHMARK(BM_WindowOpen)->Unit(benchmark::kMillisecond);
 
+// The same, until the window has laid out and painted the new table.
+void BM_WindowOpenAndShow(benchmark::State& state) {
+    TForm1& f = form();
+    const QString path = fixture().path;
+    for (auto _ : state) {
+        f.OpenFile(path);
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_WindowOpenAndShow)->Unit(benchmark::kMillisecond);
+
+// The window's own share on its own: the model reset both grid views go
+// through with 65,535 rows.
+void BM_ModelReset(benchmark::State& state) {
+    TForm1& f = form();
+    f.OpenFile(fixture().path);
+    for (auto _ : state) {
+        f.Model->BeginReset();
+        f.Model->EndReset();
+        QCoreApplication::processEvents();  // the views' delayed layout and paint
+    }
+    QCoreApplication::processEvents();
+}
+BENCHMARK(BM_ModelReset)->Unit(benchmark::kMillisecond);
+
 void BM_ProgressStepWindow(benchmark::State& state) {
     TForm1& f = form();
     ProgressDisplay& p = f.Progress();
@@ -137,6 +163,41 @@ void BM_ProgressStepBare(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ProgressStepBare)->Unit(benchmark::kMicrosecond);
+
+// The repaints alone, nothing changed: the window's status bar and gauge
+// beside a lone QLabel and QProgressBar of the same sizes.
+void BM_RepaintWindow(benchmark::State& state) {
+    TForm1& f = form();
+    ProgressDisplay& p = f.Progress();
+    p.ShowProgress(true);
+    p.SetStatus("Reading string : 0100");
+    p.SetGauge(40);
+    for (auto _ : state) {
+        p.RepaintStatus();
+        p.RepaintGauge();
+    }
+    p.ShowProgress(false);
+    QCoreApplication::processEvents();
+}
+BENCHMARK(BM_RepaintWindow)->Unit(benchmark::kMicrosecond);
+
+void BM_RepaintBare(benchmark::State& state) {
+    QWidget window;
+    auto* bar = new QProgressBar(&window);
+    bar->setRange(0, 100);
+    bar->setValue(40);
+    bar->setGeometry(30, 65, 512, 26);
+    auto* label = new QLabel(QStringLiteral("Reading string : 0100"), &window);
+    label->setGeometry(0, 300, 150, 18);
+    window.resize(572, 349);
+    window.show();
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        label->repaint();
+        bar->repaint();
+    }
+}
+BENCHMARK(BM_RepaintBare)->Unit(benchmark::kMicrosecond);
 
 // Prints what the console reporter prints, and keeps each run's time per
 // iteration for the ratios.
@@ -182,6 +243,16 @@ int main(int argc, char** argv) {
     if (stepWindow > 0 && stepBare > 0)
         std::printf("One progress step: window %.1f us, bare bar+label %.1f us, ratio %.2f (bar: at most 1.5)\n",
                     stepWindow / 1e3, stepBare / 1e3, stepWindow / stepBare);
+    const double openShown = get("BM_WindowOpenAndShow");
+    if (openShown > 0 && withProgress > 0 && reader > 0)
+        std::printf("Open until the new table is painted: %.1f ms; beyond the reader with its progress %.1f ms = %.2fx "
+                    "the reader's time\n",
+                    openShown / 1e6, (openShown - withProgress) / 1e6, (openShown - withProgress) / reader);
+    const double repaintWindow = get("BM_RepaintWindow");
+    const double repaintBare = get("BM_RepaintBare");
+    if (repaintWindow > 0 && repaintBare > 0)
+        std::printf("Repaints alone: window %.1f us, bare bar+label %.1f us, ratio %.2f (bar: at most 1.5)\n",
+                    repaintWindow / 1e3, repaintBare / 1e3, repaintWindow / repaintBare);
     benchmark::Shutdown();
     return 0;
 }
