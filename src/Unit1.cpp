@@ -1,12 +1,352 @@
 #include "Unit1.h"
 
+#include <algorithm>
 #include <stdexcept>
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTime>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "CodePage.h"
+#include "CodePageInput.h"
+#include "MainWindowGrid.h"
+#include "MainWindowParts.h"
+#include "Modal.h"
+#include "StringTableModel.h"
+#include "Unit2.h"
+#include "Unit3.h"
+#include "Unit4.h"
+#include "table/DefFile.h"
+
+namespace {
+constexpr int StartWidth = 572;
+constexpr int StartHeight = 349;
+constexpr int MinWidth = 450;
+constexpr int MinHeight = 320;
+constexpr int ButtonWidth = 45;
+constexpr int ButtonHeight = 40;
+constexpr int StatusPanel0Width = 150;
+constexpr int StatusPanel2Width = 80;
+const char* const GuardedText = "EndOfFile!";
+
+QFont TimesBold(int pixels) {
+    QFont f(QStringLiteral("Times New Roman"));
+    f.setPixelSize(pixels);
+    f.setBold(true);
+    return f;
+}
+
+QToolButton* MakeButton(QWidget* parent, const char* name, const char* picture, const QString& tip,
+                        bool enabled) {
+    auto* b = new QToolButton(parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAutoRaise(true);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setIcon(QIcon(QString::fromLatin1(picture)));
+    b->setIconSize(QSize(32, 32));
+    b->setFixedSize(ButtonWidth, ButtonHeight);
+    b->setToolTip(tip);
+    b->setEnabled(enabled);
+    return b;
+}
+
+QWidget* MakeSpacer(QWidget* parent, const char* name, int width) {
+    auto* w = new QWidget(parent);
+    w->setObjectName(QString::fromLatin1(name));
+    w->setFixedSize(width, ButtonHeight);
+    return w;
+}
+
+QString Extension(const QString& path) {
+    const QString name = QFileInfo(path).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : name.mid(dot);
+}
+}  // namespace
+
+const QString TForm1::EndOfFileWarning =
+    QStringLiteral("Do not edit the \"End of File\" string, or the def file wont work properly");
 
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("DarvelEditor"));
-    resize(572, 349);
+    setWindowTitle(QStringLiteral("Darvel def file editor"));
+    setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
+    setFont(TimesBold(13));
+    setMinimumSize(MinWidth, MinHeight);
+
+    auto* central = new QWidget(this);
+    central->setObjectName(QStringLiteral("Form1Client"));
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    BuildToolBar();
+    BuildGridPanel();
+    BuildEditorPanel();
+    BuildStatusBar();
+    column->addWidget(Panel1);
+    column->addWidget(Panel2, 1);
+    column->addWidget(Panel4);
+    column->addWidget(sb);
+    Panel1->setParent(central);
+    Panel2->setParent(central);
+    Panel4->setParent(central);
+    sb->setParent(central);
+    setCentralWidget(central);
+    BuildDialogs();
+
+    // The clock.
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(1000);
+    connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+    Timer1->start();
+
+    // The window sees every key before the focused control (Esc closes it).
+    qApp->installEventFilter(this);
+
+    resize(StartWidth, StartHeight);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - QPoint(StartWidth / 2, StartHeight / 2));
 }
+
+TForm1::~TForm1() {
+    if (qApp)
+        qApp->removeEventFilter(this);
+    delete progress_;
+}
+
+void TForm1::BuildToolBar() {
+    Panel1 = new QWidget(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFixedHeight(71);
+
+    ToolBar1 = new QFrame(Panel1);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setGeometry(0, 0, StartWidth, 45);
+    auto* line = new QFrame(ToolBar1);
+    line->setObjectName(QStringLiteral("ToolBar1Line"));
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    line->setGeometry(0, 43, 4000, 2);
+
+    SpeedButton4 = MakeButton(ToolBar1, "SpeedButton4", ":/open.png", QStringLiteral("Open def file..."), true);
+    SpeedButton2 = MakeButton(ToolBar1, "SpeedButton2", ":/save.png", QStringLiteral("\"Save as\" current def file "),
+                              false);
+    Bevel4 = MakeSpacer(ToolBar1, "Bevel4", 21);
+    SpeedButton8 = MakeButton(ToolBar1, "SpeedButton8", ":/import.png", QStringLiteral("Import strings..."), false);
+    Bevel3 = MakeSpacer(ToolBar1, "Bevel3", 45);
+    SpeedButton6 = MakeButton(ToolBar1, "SpeedButton6", ":/search.png", QStringLiteral("Search in list"), false);
+    SpeedButton7 = MakeButton(ToolBar1, "SpeedButton7", ":/undo.png", QStringLiteral("Undo last modification"), false);
+    Bevel2 = MakeSpacer(ToolBar1, "Bevel2", 45);
+    SpeedButton5 = MakeButton(ToolBar1, "SpeedButton5", ":/about.png", QStringLiteral("About the program"), true);
+    Bevel1 = MakeSpacer(ToolBar1, "Bevel1", StartWidth - MinWidth);
+    SpeedButton1 = MakeButton(ToolBar1, "SpeedButton1", ":/exit.png", QStringLiteral("Exit program"), true);
+
+    connect(SpeedButton4, &QToolButton::clicked, this, &TForm1::SpeedButton4Click);
+    connect(SpeedButton2, &QToolButton::clicked, this, &TForm1::SpeedButton2Click);
+    connect(SpeedButton8, &QToolButton::clicked, this, &TForm1::SpeedButton8Click);
+    connect(SpeedButton6, &QToolButton::clicked, this, &TForm1::SpeedButton6Click);
+    connect(SpeedButton7, &QToolButton::clicked, this, &TForm1::SpeedButton7Click);
+    connect(SpeedButton5, &QToolButton::clicked, this, &TForm1::SpeedButton5Click);
+    connect(SpeedButton1, &QToolButton::clicked, this, &TForm1::SpeedButton1Click);
+
+    Label1 = new QLabel(QStringLiteral("Click \"open\" to load a new def file..."), Panel1);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->move(10, 51);
+    Label1->adjustSize();
+    LayOutToolBar();
+}
+
+void TForm1::LayOutToolBar() {
+    int x = 0;
+    for (QWidget* w : {static_cast<QWidget*>(SpeedButton4), static_cast<QWidget*>(SpeedButton2), Bevel4,
+                       static_cast<QWidget*>(SpeedButton8), Bevel3, static_cast<QWidget*>(SpeedButton6),
+                       static_cast<QWidget*>(SpeedButton7), Bevel2, static_cast<QWidget*>(SpeedButton5), Bevel1,
+                       static_cast<QWidget*>(SpeedButton1)}) {
+        w->move(x, 2);
+        x += w->width();
+    }
+}
+
+void TForm1::BuildGridPanel() {
+    Panel2 = new QWidget(this);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    auto* fill = new QVBoxLayout(Panel2);
+    fill->setContentsMargins(0, 0, 0, 0);
+
+    Model = new StringTableModel(table_, this);
+    StringGrid1 = new TStringGrid(Panel2);
+    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
+    StringGrid1->setToolTip(QStringLiteral("String table of def file"));
+    StringGrid1->SetModel(Model);
+    StringGrid1->SetColumnWidth(0, 55);
+    StringGrid1->SetColumnWidth(1, 64);
+    StringGrid1->SetColumnWidth(2, 64);
+    StringGrid1->MoveTo(1);
+    StringGrid1->setEnabled(false);
+    fill->addWidget(StringGrid1);
+
+    StringGrid1->SetEditGuard([this](int row) { return EditGuard(row); });
+    StringGrid1->SetEditorTakesText([this](int) { CreateUndo(); });
+    connect(StringGrid1, &TStringGrid::RowEntered, this, &TForm1::StringGrid1Click);
+    connect(StringGrid1, &TStringGrid::CurrentCellPressed, this, [this](int) {
+        // The press refills the box and starts the editor; on the guarded
+        // row the refill has warned already, so the refused start is silent.
+        const int row = Row();
+        StringGrid1Click();
+        pressRefillWarned_ = row != 0 && table_.Cells(TStringTable::ColText, row) == GuardedText;
+        StringGrid1->StartEditor(TStringGrid::EditStart::SelectAll);
+        pressRefillWarned_ = false;
+    });
+    connect(Model, &StringTableModel::TextEdited, this, [this](int) { MarkChanged(); });
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    ShowStringNo1 = PopupMenu1->addAction(QStringLiteral("Show StringNo"));
+    ShowStringNo1->setObjectName(QStringLiteral("ShowStringNo1"));
+    ShowStringID1 = PopupMenu1->addAction(QStringLiteral("Show StringID"));
+    ShowStringID1->setObjectName(QStringLiteral("ShowStringID1"));
+    ShowStringPos1 = PopupMenu1->addAction(QStringLiteral("Show StringPos"));
+    ShowStringPos1->setObjectName(QStringLiteral("ShowStringPos1"));
+    for (QAction* a : {ShowStringNo1, ShowStringID1, ShowStringPos1}) {
+        a->setCheckable(true);
+        a->setChecked(true);
+    }
+    connect(ShowStringNo1, &QAction::triggered, this, &TForm1::ShowStringNo1Click);
+    connect(ShowStringID1, &QAction::triggered, this, &TForm1::ShowStringID1Click);
+    connect(ShowStringPos1, &QAction::triggered, this, &TForm1::ShowStringPos1Click);
+    connect(StringGrid1, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
+        if (StringGrid1->isEnabled())
+            PopupMenu1->popup(StringGrid1->viewport()->mapToGlobal(p));
+    });
+
+    // The logo and the progress panel lie over the grid and stay put when it
+    // scrolls.
+    Panel6 = new QFrame(Panel2);
+    Panel6->setObjectName(QStringLiteral("Panel6"));
+    Panel6->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Panel6->setLineWidth(1);
+    Panel6->setAutoFillBackground(true);
+    Panel6->setGeometry(2, 41, 218, 78);
+    Image1 = new QLabel(Panel6);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setPixmap(QPixmap(QStringLiteral(":/logo.gif")));
+    Image1->setGeometry(1, 0, 217, 78);
+    Panel6->raise();
+
+    Panel3 = new QWidget(Panel2);
+    Panel3->setObjectName(QStringLiteral("Panel3"));
+    Panel3->setGeometry(30, 65, StartWidth - 60, 26);
+    bar = new TGauge(Panel3);
+    bar->setObjectName(QStringLiteral("bar"));
+    auto* barFill = new QHBoxLayout(Panel3);
+    barFill->setContentsMargins(0, 0, 0, 0);
+    barFill->addWidget(bar);
+    Panel3->hide();
+}
+
+void TForm1::BuildEditorPanel() {
+    Panel4 = new QWidget(this);
+    Panel4->setObjectName(QStringLiteral("Panel4"));
+    Panel4->setFixedHeight(70);
+    auto* row = new QHBoxLayout(Panel4);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    Memo1 = new CodePageInput::PlainTextEdit(Panel4);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setToolTip(QStringLiteral("Edit the string here"));
+    Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    Memo1->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo1->setTabChangesFocus(true);
+    Memo1->setEnabled(false);
+    Memo1->installEventFilter(this);
+    connect(Memo1, &QPlainTextEdit::textChanged, this, [this] {
+        if (!memoEmptying_)
+            Memo1Change();
+    });
+    row->addWidget(Memo1, 1);
+
+    Panel5 = new QFrame(Panel4);
+    Panel5->setObjectName(QStringLiteral("Panel5"));
+    Panel5->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Panel5->setFixedWidth(57);
+    SpeedButton3 = MakeButton(Panel5, "SpeedButton3", ":/validate.png", QStringLiteral("Validate modification"),
+                              false);
+    SpeedButton3->setFixedSize(45, 45);
+    SpeedButton3->move(6, 10);
+    connect(SpeedButton3, &QToolButton::clicked, this, &TForm1::SpeedButton3Click);
+    row->addWidget(Panel5);
+}
+
+void TForm1::BuildStatusBar() {
+    sb = new QWidget(this);
+    sb->setObjectName(QStringLiteral("sb"));
+    sb->setToolTip(QStringLiteral("Info panel"));
+    sb->setFont(TimesBold(12));
+    sb->setFixedHeight(19);
+    sb->setAutoFillBackground(true);
+    const char* names[3] = {"sbPanel0", "sbPanel1", "sbPanel2"};
+    for (int i = 0; i < 3; ++i) {
+        sbPanels[i] = new QLabel(sb);
+        sbPanels[i]->setObjectName(QString::fromLatin1(names[i]));
+        sbPanels[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        sbPanels[i]->setIndent(2);
+        sbPanels[i]->setAlignment((i == 0 ? Qt::AlignLeft : Qt::AlignHCenter) | Qt::AlignVCenter);
+    }
+    sbPanels[0]->setText(QStringLiteral("Click \"Open\" ..."));
+    sbPanels[1]->setText(QStringLiteral("Darvel def file editor v2.1"));
+    progress_ = new TMainProgress(Panel3, bar, sb, sbPanels[0]);
+    LayOutStatusBar();
+}
+
+void TForm1::LayOutStatusBar() {
+    const int w1 = std::max(0, OuterWidth() - StatusPanel0Width - StatusPanel2Width - 10);
+    sbPanels[0]->setGeometry(0, 1, StatusPanel0Width, 18);
+    sbPanels[1]->setGeometry(StatusPanel0Width + 2, 1, w1, 18);
+    sbPanels[2]->setGeometry(StatusPanel0Width + 2 + w1 + 2, 1, StatusPanel2Width, 18);
+}
+
+void TForm1::BuildDialogs() {
+    const QStringList filters{QStringLiteral("Darvel .def files (*.def)"), QStringLiteral("All files (*.*)")};
+    OpenDialog1 = new QFileDialog(this, QStringLiteral("Open Darvel def file"));
+    OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
+    SaveDialog1 = new QFileDialog(this, QStringLiteral("Saving def file..."));
+    SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
+    for (QFileDialog* d : {OpenDialog1, SaveDialog1}) {
+        d->setOption(QFileDialog::DontUseNativeDialog);
+        d->setNameFilters(filters);
+        d->setDefaultSuffix(QStringLiteral("def"));
+        d->setSizeGripEnabled(true);
+    }
+    // A typed name of a file that does not exist is taken; the reader then
+    // reports it.
+    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
+    OpenDialog1->setFileMode(QFileDialog::AnyFile);
+    SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
+    SaveDialog1->setFileMode(QFileDialog::AnyFile);
+}
+
+ProgressDisplay& TForm1::Progress() { return *progress_; }
 
 void TForm1::SetWindows(TfrmSearch* search, TForm3* about, TfrmImport* import) {
     frmSearch_ = search;
@@ -14,14 +354,279 @@ void TForm1::SetWindows(TfrmSearch* search, TForm3* about, TfrmImport* import) {
     frmImport_ = import;
 }
 
+int TForm1::Row() const { return StringGrid1->CurrentRow(); }
+
 void TForm1::SetRow(int row) {
     if (row < 1 || row >= table_.RowCount())
         throw std::out_of_range("Grid index out of range");
-    row_ = row;
+    if (row == Row())
+        return;
+    StringGrid1->MoveTo(row);
+    StringGrid1Click();
 }
 
-void TForm1::SetStatusText(const std::string&) {}
+void TForm1::SetStatusText(const std::string& text) { sbPanels[0]->setText(CodePage::ToUnicode(text)); }
 
-QString TForm1::RunOpenDialog() { return {}; }
+QString TForm1::StatusPanelText(int panel) const {
+    return panel >= 0 && panel < 3 ? sbPanels[panel]->text() : QString();
+}
 
-void TForm1::TextsChanged(int, int) {}
+int TForm1::OuterWidth() const { return width(); }
+
+QString TForm1::RunOpenDialog() {
+    OpenDialog1->setDirectory(QStringLiteral("."));
+    OpenDialog1->selectFile(lastOpenPath_);
+    if (Modal::Exec(*OpenDialog1) != QDialog::Accepted)
+        return {};
+    const QString chosen = OpenDialog1->selectedFiles().value(0);
+    if (!chosen.isEmpty())
+        lastOpenPath_ = chosen;
+    return chosen;
+}
+
+void TForm1::TextsChanged(int first, int last) {
+    Model->TextsChanged(first, last);
+    MarkChanged();
+    StringGrid1->RefreshEditor(first, last);
+}
+
+// --- commands -------------------------------------------------------------
+
+void TForm1::SpeedButton4Click() {
+    const QString path = RunOpenDialog();
+    if (path.isEmpty())
+        return;
+    if (Extension(path) != QLatin1String(".def")) {
+        Msg::Error(this, QStringLiteral("This is not a def file!"));
+        return;
+    }
+    Panel6->hide();
+
+    const int keep = std::max(Row(), 1);
+    Model->BeginReset();
+    try {
+        LoadDefFile(QFile::encodeName(path).toStdString(), table_, Progress());
+    } catch (...) {
+        // The table is as it was; so are the label and the controls.
+        Model->EndReset();
+        StringGrid1->MoveTo(std::min(keep, table_.RowCount() - 1));
+        throw;
+    }
+    Model->EndReset();
+    // The current row stays, or moves up to the new last row; the editor box
+    // keeps its text until the next refill.
+    StringGrid1->MoveTo(std::min(keep, table_.RowCount() - 1));
+
+    Label1->setText(path);
+    Label1->adjustSize();
+    for (QWidget* w : {static_cast<QWidget*>(StringGrid1), static_cast<QWidget*>(Memo1),
+                       static_cast<QWidget*>(SpeedButton2), static_cast<QWidget*>(SpeedButton6),
+                       static_cast<QWidget*>(SpeedButton3), static_cast<QWidget*>(SpeedButton8)})
+        w->setEnabled(true);
+    // Texts recorded from another file must never be written into this one.
+    undoRow_ = 0;
+    undoText_.clear();
+    SpeedButton7->setEnabled(false);
+    unsaved_ = false;
+}
+
+void TForm1::SpeedButton2Click() {
+    SaveDialog1->setDirectory(QStringLiteral("."));
+    SaveDialog1->selectFile(lastSavePath_);
+    if (Modal::Exec(*SaveDialog1) != QDialog::Accepted)
+        return;
+    const QString path = SaveDialog1->selectedFiles().value(0);
+    if (path.isEmpty())
+        return;
+    lastSavePath_ = path;
+    SaveToFile(QFile::encodeName(path).toStdString(), table_, Progress());
+    unsaved_ = false;
+}
+
+void TForm1::SpeedButton8Click() {
+    const QString f = RunOpenDialog();
+    if (f.isEmpty() || !frmImport_)
+        return;
+    frmImport_->ReadImportFile(QFile::encodeName(f).toStdString(), Progress());
+}
+
+void TForm1::SpeedButton6Click() {
+    if (!frmSearch_)
+        return;
+    frmSearch_->show();
+    frmSearch_->raise();
+    frmSearch_->activateWindow();
+}
+
+void TForm1::SpeedButton7Click() {
+    SetRow(undoRow_);
+    if (Model->SetText(undoRow_, undoText_))
+        MarkChanged();
+    StringGrid1->RefreshEditor(undoRow_, undoRow_);
+    SpeedButton7->setEnabled(false);
+    if (MemoBytes() != undoText_)
+        SetMemoBytes(undoText_);
+}
+
+void TForm1::SpeedButton5Click() {
+    if (form3_)
+        Modal::Exec(*form3_);
+}
+
+void TForm1::SpeedButton1Click() { close(); }
+
+void TForm1::SpeedButton3Click() {
+    const int row = Row();
+    if (row == 0)
+        return;
+    if (table_.Cells(TStringTable::ColText, row) == GuardedText) {
+        Msg::Plain(this, EndOfFileWarning);
+        return;
+    }
+    if (Model->SetText(row, MemoBytes()))
+        MarkChanged();
+    StringGrid1->RefreshEditor(row, row);
+}
+
+void TForm1::ColumnSwitch(QAction* item, int column, int checkedWidth) {
+    // triggered() has flipped the check mark already.
+    StringGrid1->SetColumnWidth(column, item->isChecked() ? checkedWidth : 0);
+}
+
+void TForm1::ShowStringNo1Click() { ColumnSwitch(ShowStringNo1, 0, 50); }
+void TForm1::ShowStringID1Click() { ColumnSwitch(ShowStringID1, 1, 64); }
+void TForm1::ShowStringPos1Click() { ColumnSwitch(ShowStringPos1, 2, 64); }
+
+// --- editing ---------------------------------------------------------------
+
+void TForm1::StringGrid1Click() {
+    memoEmptying_ = true;
+    Memo1->clear();
+    memoEmptying_ = false;
+    const int row = Row();
+    SetMemoBytes(row ? table_.Cells(TStringTable::ColText, row) : std::string());
+}
+
+void TForm1::Memo1Change() {
+    const int row = Row();
+    if (row != 0 && table_.Cells(TStringTable::ColText, row) == GuardedText)
+        Msg::Plain(this, EndOfFileWarning);
+}
+
+void TForm1::CreateUndo() {
+    const int row = Row();
+    if (row == 0)
+        return;
+    if (row != undoRow_) {
+        undoRow_ = row;
+        undoText_ = table_.Cells(TStringTable::ColText, row);
+    }
+    SpeedButton7->setEnabled(true);
+}
+
+bool TForm1::EditGuard(int row) {
+    if (table_.Cells(TStringTable::ColText, row) != GuardedText)
+        return true;
+    if (!pressRefillWarned_)
+        Msg::Plain(this, EndOfFileWarning);
+    return false;
+}
+
+std::string TForm1::MemoBytes() const {
+    QString text = Memo1->document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
+    text.replace(QChar::LineSeparator, QStringLiteral("\r\n"));
+    return CodePage::FromUnicode(text);
+}
+
+void TForm1::SetMemoBytes(const std::string& bytes) { Memo1->setPlainText(CodePage::ToUnicode(bytes)); }
+
+// --- the window ---------------------------------------------------------------
+
+void TForm1::Timer1Timer() {
+    sbPanels[2]->setText(QLocale().toString(QTime::currentTime(), LongTimeFormatWithoutZone(QLocale())));
+}
+
+void TForm1::FormResize() {
+    const int w = OuterWidth();
+    ToolBar1->resize(std::max(w, MinWidth), 45);
+    Bevel1->setFixedWidth(std::max(0, w - MinWidth));
+    LayOutToolBar();
+    LayOutStatusBar();
+    const int fixed = StringGrid1->ColumnWidth(0) + StringGrid1->ColumnWidth(1) + StringGrid1->ColumnWidth(2);
+    StringGrid1->SetColumnWidth(TStringGrid::TextColumn, std::max(1, w - fixed - 40));
+    Panel3->resize(std::max(0, w - 60), 26);
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    FormResize();
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (firstShow_) {
+        firstShow_ = false;
+        FormResize();
+    }
+}
+
+void TForm1::FormActivate() {
+    if (splashShown_ || splashShowing_ || !form3_)
+        return;
+    splashShowing_ = true;
+    // Shown once the activation has been handled, so the main window is
+    // drawn behind it.
+    QTimer::singleShot(0, this, [this] {
+        Modal::Exec(*form3_);
+        splashShowing_ = false;
+        splashShown_ = true;
+    });
+}
+
+bool TForm1::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate)
+        FormActivate();
+    return QMainWindow::event(event);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        // Esc anywhere in this window closes it (FormKeyPress).
+        if (key->key() == Qt::Key_Escape && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->window() == this) {
+            close();
+            return true;
+        }
+        // Memo1KeyDown: every key but the focus moves records the undo state
+        // before it takes effect.
+        if (watched == Memo1 && key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab)
+            CreateUndo();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    if (unsaved_) {
+        QMessageBox box(QMessageBox::Question, Msg::ApplicationTitle(),
+                        QStringLiteral("The string table has changes that are not saved.\n"
+                                       "Quit without saving them?"),
+                        QMessageBox::NoButton, this);
+        box.setObjectName(QStringLiteral("UnsavedChangesBox"));
+        QPushButton* quit = box.addButton(QStringLiteral("Quit without saving"), QMessageBox::DestructiveRole);
+        QPushButton* stay = box.addButton(QStringLiteral("Keep editing"), QMessageBox::RejectRole);
+        box.setDefaultButton(stay);
+        box.setEscapeButton(stay);
+        Modal::Exec(box);
+        if (box.clickedButton() != quit) {
+            event->ignore();
+            return;
+        }
+    }
+    for (QWidget* w : {static_cast<QWidget*>(frmSearch_), static_cast<QWidget*>(frmImport_),
+                       static_cast<QWidget*>(form3_)})
+        if (w)
+            w->close();
+    event->accept();
+}

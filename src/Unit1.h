@@ -7,30 +7,49 @@
 #include "table/ProgressDisplay.h"
 #include "table/StringTable.h"
 
+class QFileDialog;
+class QFrame;
+class QLabel;
+class QMenu;
+class QAction;
+class QTimer;
+class QToolButton;
+class StringTableModel;
+class TStringGrid;
+class TGauge;
+class TMainProgress;
+namespace CodePageInput {
+class PlainTextEdit;
+}
+
 class TfrmSearch;
 class TForm3;
 class TfrmImport;
 
-// The main window.
+// The main window: the toolbar, the string grid, the editor box, the status
+// bar with its clock, and the progress display the reader and writer use.
+// It owns the main string table, the undo record and the splash flag.
 class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
     explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
     // The windows created after this one at start-up.
     void SetWindows(TfrmSearch* search, TForm3* about, TfrmImport* import);
 
     // --- what the other windows use ---------------------------------------
     // The main table shown in StringGrid1.
     TStringTable& Table() { return table_; }
-    // The grid's current row (always a string row once a file is open).
-    int Row() const { return row_; }
+    // The grid's current row (always a string row once a file is open; 0 when
+    // the table has no string row).
+    int Row() const;
     // Makes row the current row: scrolls to it, keeps column 3 current,
     // shrinks any selection to the cell and refills the editor box. Nothing
     // happens when it already is the current row. Throws
     // std::out_of_range("Grid index out of range") for a row that does not exist.
     void SetRow(int row);
     // The progress display (status panel 0, Panel3 and the gauge bar).
-    ProgressDisplay& Progress() { return progress_; }
+    ProgressDisplay& Progress();
     // Status panel 0.
     void SetStatusText(const std::string& text);
     // Runs OpenDialog1 (shared by Open and Import); empty when cancelled.
@@ -40,11 +59,110 @@ public:
     // in-place editor showing one of them records the undo state.
     void TextsChanged(int first, int last);
 
+    // --- state, for the program's own use and its tests -------------------
+    // The table holds changes not saved since the last Open or Save as.
+    bool HasUnsavedChanges() const { return unsaved_; }
+    int UndoRow() const { return undoRow_; }
+    const std::string& UndoText() const { return undoText_; }
+    // The editor box's text as cell bytes (a line break is CR LF).
+    std::string MemoBytes() const;
+    // Status bar panel 0..2.
+    QString StatusPanelText(int panel) const;
+    // The main window's W for the resize rules.
+    int OuterWidth() const;
+
+    // The warning of the "EndOfFile!" guard.
+    static const QString EndOfFileWarning;
+
+    // --- controls, named as in the window's definition -------------------
+    QWidget* Panel1 = nullptr;
+    QFrame* ToolBar1 = nullptr;
+    QToolButton* SpeedButton4 = nullptr;  // Open
+    QToolButton* SpeedButton2 = nullptr;  // Save as
+    QWidget* Bevel4 = nullptr;
+    QToolButton* SpeedButton8 = nullptr;  // Import
+    QWidget* Bevel3 = nullptr;
+    QToolButton* SpeedButton6 = nullptr;  // Search
+    QToolButton* SpeedButton7 = nullptr;  // Undo
+    QWidget* Bevel2 = nullptr;
+    QToolButton* SpeedButton5 = nullptr;  // About
+    QWidget* Bevel1 = nullptr;
+    QToolButton* SpeedButton1 = nullptr;  // Exit
+    QLabel* Label1 = nullptr;
+    QWidget* Panel2 = nullptr;
+    TStringGrid* StringGrid1 = nullptr;
+    QFrame* Panel6 = nullptr;
+    QLabel* Image1 = nullptr;
+    QWidget* Panel3 = nullptr;
+    TGauge* bar = nullptr;
+    QWidget* Panel4 = nullptr;
+    CodePageInput::PlainTextEdit* Memo1 = nullptr;
+    QFrame* Panel5 = nullptr;
+    QToolButton* SpeedButton3 = nullptr;  // Validate
+    QWidget* sb = nullptr;
+    QLabel* sbPanels[3] = {nullptr, nullptr, nullptr};
+    QMenu* PopupMenu1 = nullptr;
+    QAction* ShowStringNo1 = nullptr;
+    QAction* ShowStringID1 = nullptr;
+    QAction* ShowStringPos1 = nullptr;
+    QFileDialog* OpenDialog1 = nullptr;
+    QFileDialog* SaveDialog1 = nullptr;
+    QTimer* Timer1 = nullptr;
+    StringTableModel* Model = nullptr;
+
+public slots:
+    void SpeedButton4Click();  // Open
+    void SpeedButton2Click();  // Save as
+    void SpeedButton8Click();  // Import
+    void SpeedButton6Click();  // Search window
+    void SpeedButton7Click();  // Undo
+    void SpeedButton5Click();  // About
+    void SpeedButton1Click();  // Exit
+    void SpeedButton3Click();  // Validate
+    void ShowStringNo1Click();
+    void ShowStringID1Click();
+    void ShowStringPos1Click();
+    void StringGrid1Click();  // the refill of the editor box
+    void Memo1Change();
+    void Timer1Timer();
+    void FormResize();
+    void FormActivate();
+    void CreateUndo();
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
 private:
+    void BuildToolBar();
+    void BuildGridPanel();
+    void BuildEditorPanel();
+    void BuildStatusBar();
+    void BuildDialogs();
+    void LayOutToolBar();
+    void LayOutStatusBar();
+    void SetMemoBytes(const std::string& bytes);
+    void ColumnSwitch(QAction* item, int column, int checkedWidth);
+    bool EditGuard(int row);
+    void MarkChanged() { unsaved_ = true; }
+
     TfrmSearch* frmSearch_ = nullptr;
     TForm3* form3_ = nullptr;
     TfrmImport* frmImport_ = nullptr;
     TStringTable table_{2};
-    int row_ = 1;
-    NullProgressDisplay progress_;
+    TMainProgress* progress_ = nullptr;
+
+    int undoRow_ = 0;
+    std::string undoText_;
+    bool unsaved_ = false;
+    bool splashShown_ = false;
+    bool splashShowing_ = false;
+    bool firstShow_ = true;
+    bool memoEmptying_ = false;
+    bool pressRefillWarned_ = false;
+    QString lastOpenPath_;
+    QString lastSavePath_;
 };

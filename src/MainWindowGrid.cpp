@@ -1,0 +1,432 @@
+#include "MainWindowGrid.h"
+
+#include <algorithm>
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+#include "CodePageInput.h"
+#include "StringTableModel.h"
+
+namespace {
+void SetUpRows(QTableView* view) {
+    // Fusion's minimum section size would make the rows 18 pixels.
+    view->verticalHeader()->setMinimumSectionSize(1);
+    view->verticalHeader()->setDefaultSectionSize(TStringGrid::RowHeight);
+    view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view->verticalHeader()->hide();
+    view->horizontalHeader()->setMinimumSectionSize(1);
+    view->horizontalHeader()->setFixedHeight(TStringGrid::RowHeight + 1);
+    view->horizontalHeader()->setHighlightSections(false);
+    view->horizontalHeader()->setSectionsClickable(false);
+    view->horizontalHeader()->setSectionsMovable(false);
+    view->horizontalHeader()->setStretchLastSection(false);
+    view->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    view->setWordWrap(false);
+    view->setCornerButtonEnabled(false);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setTabKeyNavigation(false);
+}
+}  // namespace
+
+TStringGrid::TStringGrid(QWidget* parent) : QTableView(parent) {
+    SetUpRows(this);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setSelectionMode(QAbstractItemView::ContiguousSelection);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    setItemDelegateForColumn(TextColumn, new TextCellDelegate(this));
+    setContextMenuPolicy(Qt::CustomContextMenu);
+
+    // The fixed columns: a second view over the left part, above the
+    // viewport and below the scroll bars.
+    fixed_ = new QTableView(this);
+    fixed_->setObjectName(QStringLiteral("StringGrid1Fixed"));
+    SetUpRows(fixed_);
+    fixed_->setFocusPolicy(Qt::NoFocus);
+    fixed_->setSelectionMode(QAbstractItemView::NoSelection);
+    fixed_->setFrameShape(QFrame::NoFrame);
+    fixed_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    fixed_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    fixed_->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    fixed_->setAutoScroll(false);
+    QPalette headerLike = fixed_->palette();
+    headerLike.setColor(QPalette::Base, headerLike.color(QPalette::Button));
+    headerLike.setColor(QPalette::Text, headerLike.color(QPalette::ButtonText));
+    fixed_->setPalette(headerLike);
+    fixed_->viewport()->installEventFilter(this);
+    fixed_->horizontalHeader()->viewport()->installEventFilter(this);
+    viewport()->stackUnder(fixed_);
+
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, fixed_->verticalScrollBar(), &QScrollBar::setValue);
+    connect(fixed_->verticalScrollBar(), &QScrollBar::valueChanged, verticalScrollBar(), &QScrollBar::setValue);
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section, int, int newSize) {
+        if (section == TextColumn && newSize > 0)
+            widths_[TextColumn] = newSize;
+    });
+}
+
+void TStringGrid::SetModel(StringTableModel* model) {
+    model_ = model;
+    setModel(model);
+    fixed_->setModel(model);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setSectionResizeMode(TextColumn, QHeaderView::Interactive);
+    fixed_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [this] { editor_ = nullptr; });
+    // A reset forgets the header's section sizes.
+    connect(model, &QAbstractItemModel::modelReset, this, [this] {
+        horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        horizontalHeader()->setSectionResizeMode(TextColumn, QHeaderView::Interactive);
+        fixed_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        ApplyWidths();
+    });
+    ApplyWidths();
+}
+
+void TStringGrid::SetColumnWidth(int column, int width) {
+    if (column < 0 || column > TextColumn)
+        return;
+    widths_[column] = std::max(width, 0);
+    ApplyWidths();
+}
+
+int TStringGrid::ColumnWidth(int column) const {
+    if (column < 0 || column > TextColumn)
+        return 0;
+    return widths_[column];
+}
+
+void TStringGrid::ApplyWidths() {
+    if (!model_)
+        return;
+    for (int c = 0; c <= TextColumn; ++c) {
+        const bool hidden = widths_[c] == 0;
+        setColumnHidden(c, hidden);
+        if (!hidden)
+            setColumnWidth(c, widths_[c]);
+        if (c == TextColumn) {
+            fixed_->setColumnHidden(c, true);
+        } else {
+            fixed_->setColumnHidden(c, hidden);
+            if (!hidden)
+                fixed_->setColumnWidth(c, widths_[c]);
+        }
+    }
+    PlaceFixedView();
+}
+
+void TStringGrid::PlaceFixedView() {
+    if (!fixed_)
+        return;
+    const int w = widths_[0] + widths_[1] + widths_[2];
+    fixed_->setVisible(w > 0);
+    const int f = frameWidth();
+    fixed_->setGeometry(f, f, w, viewport()->height() + horizontalHeader()->height());
+    fixed_->verticalScrollBar()->setValue(verticalScrollBar()->value());
+}
+
+void TStringGrid::updateGeometries() {
+    QTableView::updateGeometries();
+    PlaceFixedView();
+}
+
+void TStringGrid::resizeEvent(QResizeEvent* event) {
+    QTableView::resizeEvent(event);
+    PlaceFixedView();
+}
+
+// Only ever scrolls vertically: sideways, the text column would slide under
+// the fixed columns.
+void TStringGrid::scrollTo(const QModelIndex& index, ScrollHint hint) {
+    const int h = horizontalScrollBar()->value();
+    QTableView::scrollTo(index, hint);
+    horizontalScrollBar()->setValue(h);
+}
+
+int TStringGrid::CurrentRow() const {
+    const QModelIndex i = currentIndex();
+    return i.isValid() ? StringTableModel::TableRow(i.row()) : 0;
+}
+
+void TStringGrid::MoveTo(int tableRow) {
+    if (!model_ || tableRow < 1 || tableRow > model_->rowCount())
+        return;
+    const QModelIndex i = model_->index(StringTableModel::ModelRow(tableRow), TextColumn);
+    selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect);
+    anchorRow_ = tableRow;
+    scrollTo(i);
+}
+
+void TStringGrid::MoveBy(int tableRow, bool extend) {
+    if (!extend || anchorRow_ < 1 || anchorRow_ > model_->rowCount()) {
+        MoveTo(tableRow);
+        return;
+    }
+    const QModelIndex i = model_->index(StringTableModel::ModelRow(tableRow), TextColumn);
+    const QModelIndex a = model_->index(StringTableModel::ModelRow(anchorRow_), TextColumn);
+    selectionModel()->setCurrentIndex(i, QItemSelectionModel::NoUpdate);
+    selectionModel()->select(QItemSelection(a, i), QItemSelectionModel::ClearAndSelect);
+    scrollTo(i);
+}
+
+int TStringGrid::VisibleRows() const { return std::max(1, viewport()->height() / RowHeight); }
+
+int TStringGrid::TopRow() const {
+    const int r = rowAt(0);
+    return r < 0 ? 1 : StringTableModel::TableRow(r);
+}
+
+int TStringGrid::EditorRow() const { return editor_ ? CurrentRow() : 0; }
+
+void TStringGrid::EditorTookText(int tableRow) {
+    if (editorTakesText_)
+        editorTakesText_(tableRow);
+}
+
+void TStringGrid::RefreshEditor(int firstRow, int lastRow) {
+    const int row = EditorRow();
+    if (row == 0 || row < firstRow || row > lastRow)
+        return;
+    if (QAbstractItemDelegate* d = itemDelegateForColumn(TextColumn))
+        d->setEditorData(editor_, currentIndex());
+}
+
+bool TStringGrid::StartEditor(EditStart how, QKeyEvent* typed) {
+    const int row = CurrentRow();
+    if (row == 0 || !isEnabled())
+        return false;
+    if (!editor_) {
+        if (editGuard_ && !editGuard_(row))
+            return false;
+        const QModelIndex i = model_->index(StringTableModel::ModelRow(row), TextColumn);
+        if (!edit(i, QAbstractItemView::AllEditTriggers, nullptr) || !editor_)
+            return false;
+        if (how == EditStart::CaretAtEnd) {
+            editor_->deselect();
+            editor_->end(false);
+        } else {
+            editor_->selectAll();
+        }
+    }
+    if (typed) {
+        QKeyEvent copy(typed->type(), typed->key(), typed->modifiers(), typed->text(), typed->isAutoRepeat(),
+                       static_cast<quint16>(typed->count()));
+        QCoreApplication::sendEvent(editor_, &copy);
+    }
+    return true;
+}
+
+void TStringGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+    if (editor == editor_)
+        editor_ = nullptr;
+    QTableView::closeEditor(editor, hint);
+}
+
+void TStringGrid::keyPressEvent(QKeyEvent* event) {
+    const int rows = model_ ? model_->rowCount() : 0;
+    const int cur = CurrentRow();
+    if (rows == 0 || cur == 0) {
+        event->ignore();
+        return;
+    }
+    const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
+    int target = cur;
+    switch (event->key()) {
+    case Qt::Key_Up:
+        if (ctrl) {
+            verticalScrollBar()->setValue(verticalScrollBar()->value() - 1);
+            event->accept();
+            return;
+        }
+        target = cur - 1;
+        break;
+    case Qt::Key_Down:
+        if (ctrl) {
+            verticalScrollBar()->setValue(verticalScrollBar()->value() + 1);
+            event->accept();
+            return;
+        }
+        target = cur + 1;
+        break;
+    case Qt::Key_PageUp:
+        target = ctrl ? TopRow() : cur - VisibleRows();
+        break;
+    case Qt::Key_PageDown:
+        target = ctrl ? TopRow() + VisibleRows() - 1 : cur + VisibleRows();
+        break;
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        if (!ctrl) {
+            event->accept();  // only the text column can be current
+            return;
+        }
+        target = event->key() == Qt::Key_Home ? 1 : rows;
+        break;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        event->accept();
+        return;
+    case Qt::Key_F2:
+        StartEditor(EditStart::CaretAtEnd);
+        event->accept();
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        StartEditor(EditStart::SelectAll);
+        event->accept();
+        return;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        event->ignore();
+        return;
+    default: {
+        const QString text = event->text();
+        const bool typing = event->key() == Qt::Key_Backspace ||
+                            (!text.isEmpty() && text.at(0).unicode() >= 0x20 && text.at(0).unicode() != 0x7F &&
+                             !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)));
+        if (typing) {
+            StartEditor(EditStart::SelectAll, event);
+            event->accept();
+        } else {
+            event->ignore();
+        }
+        return;
+    }
+    }
+    event->accept();
+    target = std::clamp(target, 1, rows);
+    if (target == cur)
+        return;
+    MoveBy(target, shift);
+    emit RowEntered(target);
+}
+
+void TStringGrid::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    const QModelIndex i = indexAt(event->position().toPoint());
+    if (!i.isValid() || i.column() != TextColumn) {
+        event->accept();
+        return;
+    }
+    setFocus(Qt::MouseFocusReason);
+    const int row = StringTableModel::TableRow(i.row());
+    if (row == CurrentRow()) {
+        emit CurrentCellPressed(row);
+        return;
+    }
+    MoveBy(row, event->modifiers() & Qt::ShiftModifier);
+    emit RowEntered(row);
+}
+
+// The second press of a double click refills nothing; on the current cell it
+// starts the editor like a first press would.
+void TStringGrid::mouseDoubleClickEvent(QMouseEvent* event) {
+    event->accept();
+    if (event->button() != Qt::LeftButton)
+        return;
+    const QModelIndex i = indexAt(event->position().toPoint());
+    if (!i.isValid() || i.column() != TextColumn)
+        return;
+    if (StringTableModel::TableRow(i.row()) == CurrentRow() && !editor_)
+        StartEditor(EditStart::SelectAll);
+}
+
+// Dragging the mouse selects nothing.
+void TStringGrid::mouseMoveEvent(QMouseEvent* event) {
+    if (event->buttons() != Qt::NoButton) {
+        event->accept();
+        return;
+    }
+    QTableView::mouseMoveEvent(event);
+}
+
+// One row per notch, and the current row moves with it.
+void TStringGrid::wheelEvent(QWheelEvent* event) {
+    event->accept();
+    const int rows = model_ ? model_->rowCount() : 0;
+    const int cur = CurrentRow();
+    if (rows == 0 || cur == 0)
+        return;
+    wheelRemainder_ += event->angleDelta().y();
+    const int steps = wheelRemainder_ / 120;
+    wheelRemainder_ -= steps * 120;
+    if (steps == 0)
+        return;
+    const int target = std::clamp(cur - steps, 1, rows);
+    if (target == cur)
+        return;
+    MoveTo(target);
+    emit RowEntered(target);
+}
+
+// Presses on the fixed columns do nothing; the wheel and the popup menu work
+// there as over the rest of the grid.
+bool TStringGrid::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == fixed_->viewport() || watched == fixed_->horizontalHeader()->viewport()) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+            return true;
+        case QEvent::Wheel:
+            if (isEnabled())
+                wheelEvent(static_cast<QWheelEvent*>(event));
+            return true;
+        case QEvent::ContextMenu: {
+            auto* e = static_cast<QContextMenuEvent*>(event);
+            const QPoint p = viewport()->mapFromGlobal(e->globalPos());
+            if (isEnabled())
+                emit customContextMenuRequested(p);
+            return true;
+        }
+        default:
+            break;
+        }
+    }
+    return QTableView::eventFilter(watched, event);
+}
+
+// --- the in-place editor ------------------------------------------------------
+
+TextCellDelegate::TextCellDelegate(TStringGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
+
+QWidget* TextCellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                                        const QModelIndex& index) const {
+    auto* editor = new QLineEdit(parent);
+    editor->setObjectName(QStringLiteral("StringGrid1Editor"));
+    editor->setFrame(false);
+    CodePageInput::Install(editor);
+    const QPersistentModelIndex cell(index);
+    connect(editor, &QLineEdit::textEdited, this, [this, cell](const QString& text) {
+        if (!cell.isValid())
+            return;
+        writing_ = true;
+        grid_->model()->setData(cell, text, Qt::EditRole);
+        writing_ = false;
+    });
+    grid_->EditorCreated(editor);
+    return editor;
+}
+
+void TextCellDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+    if (writing_)
+        return;
+    auto* line = static_cast<QLineEdit*>(editor);
+    const QString text = index.data(Qt::EditRole).toString();
+    if (line->text() != text)
+        line->setText(text);
+    grid_->EditorTookText(StringTableModel::TableRow(index.row()));
+}
+
+void TextCellDelegate::setModelData(QWidget*, QAbstractItemModel*, const QModelIndex&) const {}

@@ -1,0 +1,122 @@
+#pragma once
+
+#include <functional>
+
+#include <QLineEdit>
+#include <QPointer>
+#include <QStyledItemDelegate>
+#include <QTableView>
+
+class StringTableModel;
+
+// The main window's string grid: a table view whose current cell is always in
+// the text column (3) of a string row. Columns 0..2 are fixed: a second view
+// lies over them (drawn like the header), so they stay in place when the
+// grid scrolls sideways and can never become current. Rows are 17 pixels.
+//
+// Row moves by the user (keys, wheel, a press on another text cell) emit
+// RowEntered; a press on the current cell emits CurrentCellPressed. The
+// in-place editor writes every change straight into the model.
+class TStringGrid : public QTableView {
+    Q_OBJECT
+public:
+    static constexpr int RowHeight = 17;
+    static constexpr int TextColumn = 3;
+
+    explicit TStringGrid(QWidget* parent = nullptr);
+
+    void SetModel(StringTableModel* model);
+    StringTableModel* Model() const { return model_; }
+
+    // The view over the fixed columns.
+    QTableView* FixedView() const { return fixed_; }
+
+    // Column widths; 0 hides a column. The text column (3) is the only one
+    // the user can resize.
+    void SetColumnWidth(int column, int width);
+    int ColumnWidth(int column) const;
+
+    // The current table row, 0 when the table has no string row.
+    int CurrentRow() const;
+    // Makes the text cell of tableRow current, shrinks the selection to it
+    // and scrolls it into view (vertically only). Emits nothing.
+    void MoveTo(int tableRow);
+
+    // Called before the in-place editor starts on tableRow; returning false
+    // stops it.
+    void SetEditGuard(std::function<bool(int tableRow)> guard) { editGuard_ = std::move(guard); }
+    // Called each time the open editor takes the cell's text from the table
+    // (when it starts, and when the program writes that cell meanwhile).
+    void SetEditorTakesText(std::function<void(int tableRow)> hook) { editorTakesText_ = std::move(hook); }
+
+    // The open in-place editor, or null.
+    QLineEdit* Editor() const { return editor_; }
+    // The table row the open editor shows, or 0.
+    int EditorRow() const;
+    // The program wrote the text cells of rows first..last: an open editor
+    // on one of them takes the new text.
+    void RefreshEditor(int firstRow, int lastRow);
+
+    // How the editor starts.
+    enum class EditStart { CaretAtEnd, SelectAll };
+    // Starts the in-place editor on the current cell (asks the guard first).
+    // A key event, when given, is then typed into it.
+    bool StartEditor(EditStart how, QKeyEvent* typed = nullptr);
+
+    // Used by the delegate.
+    void EditorCreated(QLineEdit* editor) { editor_ = editor; }
+    void EditorTookText(int tableRow);
+
+signals:
+    // The user moved the current row (keys, wheel, a press on another cell).
+    void RowEntered(int tableRow);
+    // A press (not the second of a double click) on the current text cell.
+    void CurrentCellPressed(int tableRow);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+    void updateGeometries() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void PlaceFixedView();
+    void ApplyWidths();
+    void MoveBy(int tableRow, bool extend);
+    int VisibleRows() const;
+    int TopRow() const;
+
+    StringTableModel* model_ = nullptr;
+    QTableView* fixed_ = nullptr;
+    QPointer<QLineEdit> editor_;
+    std::function<bool(int)> editGuard_;
+    std::function<void(int)> editorTakesText_;
+    int wheelRemainder_ = 0;
+    int anchorRow_ = 0;
+    int widths_[4] = {55, 64, 64, 349};
+};
+
+// The text column's in-place editor: a line edit that takes only characters
+// of the code page and writes every change straight into the cell.
+class TextCellDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    explicit TextCellDelegate(TStringGrid* grid);
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    // Nothing to do: every change reached the cell as it was typed.
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+
+private:
+    TStringGrid* grid_;
+    mutable bool writing_ = false;
+};
+

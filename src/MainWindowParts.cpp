@@ -1,0 +1,70 @@
+#include "MainWindowParts.h"
+
+#include <QLabel>
+#include <QPainter>
+
+#include "CodePage.h"
+
+TGauge::TGauge(QWidget* parent) : QProgressBar(parent) {
+    setRange(0, 100);
+    setValue(0);
+    setTextVisible(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void TGauge::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const QRect r = rect();
+    p.fillRect(r, Qt::white);
+    p.setPen(QColor(128, 128, 128));
+    p.drawRect(r.adjusted(0, 0, -1, -1));
+
+    const QRect inner = r.adjusted(1, 1, -1, -1);
+    const int span = maximum() - minimum();
+    const int filled = span > 0 ? inner.width() * (value() - minimum()) / span : 0;
+    const QRect done(inner.left(), inner.top(), filled, inner.height());
+    const QColor navy(0, 0, 128);
+    p.fillRect(done, navy);
+
+    const QString label = QString::asprintf("%d%%", value());
+    p.setFont(font());
+    p.save();
+    p.setClipRect(inner.adjusted(filled, 0, 0, 0));
+    p.setPen(navy);
+    p.drawText(inner, Qt::AlignCenter, label);
+    p.restore();
+    if (filled > 0) {
+        p.setClipRect(done);
+        p.setPen(Qt::white);
+        p.drawText(inner, Qt::AlignCenter, label);
+    }
+}
+
+void TMainProgress::ShowProgress(bool visible) {
+    if (visible)
+        panel_->raise();
+    panel_->setVisible(visible);
+}
+
+void TMainProgress::SetGauge(int percent) { gauge_->setValue(percent); }
+
+void TMainProgress::SetStatus(const std::string& text) { status_->setText(CodePage::ToUnicode(text)); }
+
+void TMainProgress::RepaintStatus() { statusBar_->repaint(); }
+
+void TMainProgress::RepaintGauge() { gauge_->repaint(); }
+
+QString LongTimeFormatWithoutZone(const QLocale& locale) {
+    const QString format = locale.timeFormat(QLocale::LongFormat);
+    QString out;
+    bool quoted = false;
+    for (QChar c : format) {
+        if (c == QLatin1Char('\'')) {
+            quoted = !quoted;
+        } else if (!quoted && c == QLatin1Char('t')) {
+            continue;
+        }
+        out.append(c);
+    }
+    return out.simplified();
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <string>
+
+#include <QAbstractTableModel>
+
+#include "table/StringTable.h"
+
+// Shows a TStringTable in a QTableView. The table's header row (row 0) is the
+// view's horizontal header; model row r is table row r + 1. Cells hold bytes,
+// shown through the code page. Only the text column can be edited, and an
+// edit goes straight into the table.
+class StringTableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit StringTableModel(TStringTable& table, QObject* parent = nullptr);
+
+    TStringTable& Table() { return table_; }
+    const TStringTable& Table() const { return table_; }
+
+    static int TableRow(int modelRow) { return modelRow + 1; }
+    static int ModelRow(int tableRow) { return tableRow - 1; }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // Text column only: the characters the code page lacks are left out.
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+
+    // Around anything that replaces the table's rows (a load).
+    void BeginReset() { beginResetModel(); }
+    void EndReset() { endResetModel(); }
+
+    // Writes a text cell from the program (not through a view). Returns
+    // whether the cell's bytes changed; views are told only then.
+    bool SetText(int tableRow, std::string bytes);
+    // The text cells of table rows first..last were written behind the
+    // model's back: views repaint them.
+    void TextsChanged(int firstTableRow, int lastTableRow);
+
+signals:
+    // A view's editor changed the text of this table row.
+    void TextEdited(int tableRow);
+
+private:
+    TStringTable& table_;
+};

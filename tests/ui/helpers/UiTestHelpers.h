@@ -1,0 +1,92 @@
+#pragma once
+
+// Shared by the window tests: def file fixtures, typing any character,
+// and scripted answers to the program's modal dialogs.
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <QMessageBox>
+#include <QString>
+
+class QDialog;
+class QWidget;
+
+namespace uitest {
+
+// Points XDG_RUNTIME_DIR at a private 0700 folder when it is not set, so Qt
+// stays quiet. Call before the QApplication is created (or from initTestCase).
+void EnsureRuntimeDir();
+
+// One string of a def file fixture.
+struct DefString {
+    std::int32_t id;
+    std::string text;  // the bytes, without the terminating NUL
+};
+
+// The bytes of a def file holding the strings in order, texts back to back
+// after the index.
+std::string DefFileBytes(const std::vector<DefString>& strings);
+
+// Writes bytes to path; fails the test (returns false) when it cannot.
+bool WriteFile(const QString& path, const std::string& bytes);
+std::string ReadFile(const QString& path);
+
+// Strings 1..count with ids 1000+i and texts "Text i".
+std::vector<DefString> NumberedStrings(int count);
+
+// Types text into the widget as key presses, one character at a time; unlike
+// QTest::keyClicks it takes any character, not only ASCII.
+void TypeText(QWidget* widget, const QString& text);
+
+// What a scripted modal dialog saw.
+struct ShownDialog {
+    QString objectName;
+    QString className;
+    QString title;
+    QString text;                                     // message boxes
+    QMessageBox::Icon icon = QMessageBox::NoIcon;     // message boxes
+    std::vector<QString> buttons;                     // message boxes
+};
+
+// Answers every dialog that goes through Modal::Exec while it lives, and
+// records each one. Queued answers are used in order; when none is queued a
+// message box is answered with its default (or only) button, a file dialog is
+// cancelled and any other dialog is accepted.
+class ModalScript {
+public:
+    using Answer = std::function<int(QDialog&)>;
+
+    ModalScript();
+    ~ModalScript();
+    ModalScript(const ModalScript&) = delete;
+    ModalScript& operator=(const ModalScript&) = delete;
+
+    // Queues an answer for the next dialog.
+    void Queue(Answer answer);
+    // A file dialog: picks path and accepts.
+    void QueueFile(const QString& path);
+    // A file dialog: cancels.
+    void QueueCancel();
+    // A message box: presses the button whose text is buttonText.
+    void QueueButton(const QString& buttonText);
+
+    const std::vector<ShownDialog>& Shown() const { return shown_; }
+    // Number of shown dialogs with that object name.
+    int Count(const QString& objectName) const;
+    // Number of message boxes with that text.
+    int CountText(const QString& text) const;
+    void Clear() { shown_.clear(); }
+
+private:
+    int Run(QDialog& dialog);
+
+    std::deque<Answer> answers_;
+    std::vector<ShownDialog> shown_;
+};
+
+}  // namespace uitest
