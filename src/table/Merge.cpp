@@ -16,6 +16,14 @@ std::string Decimal(int value) {
 class CachedId {
 public:
     explicit CachedId(const TStringTable& table) : table_(table) {}
+    bool Holds(int row) const { return row == row_; }
+    int Value() const { return value_; }
+    // The row's cell is known to read as value (it is the same text as a
+    // cell that did).
+    void Assume(int row, int value) {
+        row_ = row;
+        value_ = value;
+    }
     int At(int row) {
         if (row != row_) {
             value_ = StringIdOf(table_.Cells(TStringTable::ColId, row));
@@ -53,11 +61,18 @@ void MergeByStringId(TStringTable& main, const TStringTable& import, int top, in
             main.Cells(TStringTable::ColId, m) == import.Cells(TStringTable::ColId, i)) {
             // Assigned in place: the cell keeps its buffer when the text fits.
             main.RowRef(m)[TStringTable::ColText] = import.Cells(TStringTable::ColText, i);
+            // Same text, same number: the next step need not convert it again.
+            if (importId.Holds(i))
+                mainId.Assume(m, importId.Value());
             ++result.copied;
             if (result.firstRow == 0 || m < result.firstRow)
                 result.firstRow = m;
             if (m > result.lastRow)
                 result.lastRow = m;
+            ++i;
+        } else if (a == b) {
+            // The same number written differently ("+7" and "7"): the cells
+            // do not match, and without this neither row would ever move.
             ++i;
         }
         if (n % 100 == 0 && onStep)

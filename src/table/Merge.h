@@ -27,6 +27,8 @@ using MergeStepCallback = std::function<void(int steps)>;
 //       if i <= bottom and the StringID cells of main row m and import row i
 //           are the same text (a main row past the end matches nothing):
 //           copy the text, i += 1
+//       (when a = b but the cells differ as text, "+7" and "7", i += 1, so
+//       the merge always moves on)
 //       at n = 0, 100, 200 ... report n;  n += 1
 //
 // Every match is found when both tables are in ascending order of their

@@ -67,6 +67,8 @@ TEST(Merge, CasesByStringId) {
          {"9"}, 1, 1, 4, {"M1", "M2", "M3", "M4", "I1"}},
         {"import ID missing from the main table is skipped", {"1", "3", "5"}, {"1", "2", "5"}, 1, 3, 4,
          {"I1", "M2", "I3"}},
+        {"same number written differently: no match, and the merge moves on", {"7", "8"}, {"+7", "8"},
+         1, 2, 2, {"M1", "I2"}},
         {"empty selection", {"1", "2"}, {"1", "2"}, 2, 1, 0, {"M1", "M2"}},
         {"main table without strings", {}, {"1", "2"}, 1, 2, 0, {}},
     };
