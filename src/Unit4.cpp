@@ -269,7 +269,9 @@ void TfrmImport::btnImportClick() {
 void TfrmImport::btnCancelClick() { close(); }
 
 void TfrmImport::FormResize() {
-    const int w = frameGeometry().width();
+    // The window's width stands in for its outer width, as in the main
+    // window: window managers add frames of their own sizes.
+    const int w = width();
     btnImport->move(w / 3 - 100, 1);
     btnCancel->move((w / 3) * 2, 1);
 }
