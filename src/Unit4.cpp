@@ -162,7 +162,12 @@ TfrmImport::TfrmImport(TForm1* mainForm)
     FormResize();
 }
 
-TfrmImport::~TfrmImport() = default;
+TfrmImport::~TfrmImport() {
+    // The grid and its model read table_, which goes before QWidget's own
+    // destructor deletes the children.
+    delete sgImport;
+    delete model_;
+}
 
 void TfrmImport::ReadImportFile(const std::string& fileName, ProgressDisplay& progress) {
     const int oldRows = table_.RowCount();
