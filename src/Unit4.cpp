@@ -85,9 +85,8 @@ private:
 };
 
 TfrmImport::TfrmImport(TForm1* mainForm)
-    : QWidget(mainForm, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                                        Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
-                                                        Qt::WindowCloseButtonHint),
+    : QWidget(mainForm, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                            Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint),
       form1_(mainForm) {
     setObjectName(QStringLiteral("frmImport"));
     setWindowTitle(QStringLiteral("Import strings"));
