@@ -66,11 +66,14 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton && !(event->modifiers() & Qt::ShiftModifier)) {
-            const QModelIndex index = indexAt(event->position().toPoint());
-            if (index.isValid())
-                current_ = index.row() + 1;
+        const QModelIndex index = indexAt(event->position().toPoint());
+        // A press below the last row leaves the selection as it is.
+        if (!index.isValid()) {
+            event->accept();
+            return;
         }
+        if (event->button() == Qt::LeftButton && !(event->modifiers() & Qt::ShiftModifier))
+            current_ = index.row() + 1;
         QTableView::mousePressEvent(event);
     }
     void keyPressEvent(QKeyEvent* event) override {
@@ -248,8 +251,13 @@ int TfrmImport::SelectionBottom() const {
 int TfrmImport::CurrentRow() const { return grid_->CurrentRow(); }
 
 void TfrmImport::btnImportClick() {
-    const int top = SelectionTop();
-    const int bottom = SelectionBottom();
+    int top = SelectionTop();
+    int bottom = SelectionBottom();
+    if (top < 1) {
+        // A table without strings: nothing is selected, nothing to examine.
+        top = 1;
+        bottom = 0;
+    }
     MergeResult result;
     const auto caption = [this](int steps) {
         setWindowTitle(QString::fromStdString(ImportProgressCaption(steps)));

@@ -91,6 +91,7 @@ private slots:
     void importCaptionCountsSteps();
     void importStopsOnABadStringId();
     void importOfAllRowsAfterSelectAll();
+    void importFromAFileWithoutStrings();
     void cancelAndCloseChangeNothing();
     void escapeDoesNothing();
 
@@ -326,6 +327,9 @@ void TestImportWindow::keyboardMovesTheCurrentRow() {
     TfrmImport w(&form1);
     w.ReadImportFile(WriteDef(Ids(1, 8), "A").toStdString(), form1.Progress());
     ClickRow(w, 2);
+    // A press below the last row changes nothing.
+    QTest::mouseClick(w.sgImport->viewport(), Qt::LeftButton, {}, QPoint(20, w.sgImport->viewport()->height() - 3));
+    QCOMPARE(SelectionOf(w), (Selection{2, 2, 2}));
     QTest::keyClick(w.sgImport, Qt::Key_Down);
     QTest::keyClick(w.sgImport, Qt::Key_Down, Qt::ShiftModifier);
     QCOMPARE(SelectionOf(w), (Selection{3, 4, 4}));
@@ -436,6 +440,32 @@ void TestImportWindow::importOfAllRowsAfterSelectAll() {
     QTest::mouseClick(w.btnImport, Qt::LeftButton);
     QVERIFY(!w.isVisible());
     QCOMPARE(Texts(form1.Table()), (std::vector<std::string>{"M1", "I1", "I2", "M4", "I3"}));
+}
+
+void TestImportWindow::importFromAFileWithoutStrings() {
+    TForm1 form1;
+    TfrmImport w(&form1);
+    const TStringTable main = MakeTable(Ids(1, 3), "M");
+    SetMainTable(form1, main);
+    const QString empty = dir_->filePath(QStringLiteral("none.def"));
+    {
+        QFile f(empty);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(8, '\0'));
+    }
+    w.ReadImportFile(empty.toStdString(), form1.Progress());
+    QVERIFY(w.isVisible());
+    QCOMPARE(w.sgImport->model()->rowCount(), 0);
+    QCOMPARE(SelectionOf(w), (Selection{0, 0, 0}));
+    QTest::mouseClick(w.btnImport, Qt::LeftButton);
+    QVERIFY(errors_.isEmpty());
+    QVERIFY(!w.isVisible());
+    QCOMPARE(Texts(form1.Table()), Texts(main));
+    QCOMPARE(w.windowTitle(), QStringLiteral("Import strings"));
+
+    // The next file has rows again: its first row is selected.
+    w.ReadImportFile(WriteDef(Ids(1, 3), "I").toStdString(), form1.Progress());
+    QCOMPARE(SelectionOf(w), (Selection{1, 1, 1}));
 }
 
 void TestImportWindow::cancelAndCloseChangeNothing() {
