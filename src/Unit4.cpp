@@ -1,14 +1,299 @@
 #include "Unit4.h"
 
-#include "table/DefFile.h"
+#include <algorithm>
 
-TfrmImport::TfrmImport(TForm1* mainForm) : QWidget(nullptr), form1_(mainForm) {
+#include <QAbstractTableModel>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "CodePage.h"
+#include "Unit1.h"
+#include "table/DefFile.h"
+#include "table/Merge.h"
+
+// The import table as sgImport shows it: row 0 is the header, the string rows
+// are the view's rows (view row k is table row k + 1).
+class ImportTableModel : public QAbstractTableModel {
+public:
+    ImportTableModel(const TStringTable& table, QObject* parent) : QAbstractTableModel(parent), table_(table) {}
+
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : table_.RowCount() - 1;
+    }
+    int columnCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : TStringTable::ColCount;
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || role != Qt::DisplayRole)
+            return {};
+        return CodePage::ToUnicode(table_.Cells(index.column(), index.row() + 1));
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+            return {};
+        return CodePage::ToUnicode(table_.Cells(section, 0));
+    }
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
+        return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+    }
+
+    // Brackets a change of the whole table (a read).
+    void BeginReset() { beginResetModel(); }
+    void EndReset() { endResetModel(); }
+
+private:
+    const TStringTable& table_;
+};
+
+// sgImport: whole rows, a contiguous range selected by dragging or Shift, no
+// editing. It keeps the grid's current row the way the selection rules need
+// it: the row where the last selection was begun with the mouse (a Shift+click
+// or a drag only extends it), or the row last reached with the keyboard.
+class ImportGrid : public QTableView {
+public:
+    using QTableView::QTableView;
+
+    int CurrentRow() const { return current_; }
+    void SetCurrentRow(int row) { current_ = row; }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        const QModelIndex index = indexAt(event->position().toPoint());
+        // A press below the last row leaves the selection as it is.
+        if (!index.isValid()) {
+            event->accept();
+            return;
+        }
+        if (event->button() == Qt::LeftButton && !(event->modifiers() & Qt::ShiftModifier))
+            current_ = index.row() + 1;
+        QTableView::mousePressEvent(event);
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        QTableView::keyPressEvent(event);
+        const QModelIndex index = currentIndex();
+        if (index.isValid())
+            current_ = index.row() + 1;
+    }
+
+private:
+    int current_ = 0;
+};
+
+TfrmImport::TfrmImport(TForm1* mainForm)
+    : QWidget(mainForm, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                            Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint),
+      form1_(mainForm) {
     setObjectName(QStringLiteral("frmImport"));
     setWindowTitle(QStringLiteral("Import strings"));
+    QFont font(QStringLiteral("Times New Roman"));
+    font.setPixelSize(13);
+    font.setBold(true);
+    setFont(font);
+    setMinimumSize(400, 200);
+    resize(586, 381);
+
+    model_ = new ImportTableModel(table_, this);
+    grid_ = new ImportGrid(this);
+    sgImport = grid_;
+    sgImport->setObjectName(QStringLiteral("sgImport"));
+    sgImport->setModel(model_);
+    sgImport->setSelectionBehavior(QAbstractItemView::SelectRows);
+    sgImport->setSelectionMode(QAbstractItemView::ContiguousSelection);
+    sgImport->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    sgImport->setShowGrid(true);
+    sgImport->setWordWrap(false);
+    sgImport->setCornerButtonEnabled(false);
+    sgImport->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // No fixed columns: the row numbers live in column 0 like any cell.
+    QHeaderView* rows = sgImport->verticalHeader();
+    rows->hide();
+    rows->setMinimumSectionSize(1);
+    rows->setDefaultSectionSize(17);
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    // Row 0 of the table is the fixed header row.
+    QHeaderView* header = sgImport->horizontalHeader();
+    header->setMinimumSectionSize(1);
+    header->setFixedHeight(17);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    header->setHighlightSections(false);
+    header->setSectionsClickable(false);
+    header->setSectionResizeMode(QHeaderView::Fixed);
+    static constexpr int kWidths[TStringTable::ColCount] = {64, 64, 64, 349};
+    for (int c = 0; c < TStringTable::ColCount; ++c)
+        header->resizeSection(c, kWidths[c]);
+
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFrameShape(QFrame::Panel);
+    Panel1->setFrameShadow(QFrame::Sunken);
+    Panel1->setFixedHeight(43);
+
+    auto makeButton = [this](const char* name, const QString& caption, const QString& picture) {
+        auto* button = new QToolButton(Panel1);
+        button->setObjectName(QLatin1String(name));
+        button->setText(caption);
+        button->setIcon(QIcon(picture));
+        button->setIconSize(QSize(24, 24));
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        button->setAutoRaise(true);
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setFixedSize(100, 40);
+        return button;
+    };
+    btnImport = makeButton("btnImport", QStringLiteral("Import"), QStringLiteral(":/btn_import.png"));
+    btnCancel = makeButton("btnCancel", QStringLiteral("Cancel"), QStringLiteral(":/btn_cancel.png"));
+    connect(btnImport, &QToolButton::clicked, this, &TfrmImport::btnImportClick);
+    connect(btnCancel, &QToolButton::clicked, this, &TfrmImport::btnCancelClick);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(sgImport, 1);
+    layout->addWidget(Panel1);
+
+    // Before the first import: a header row and four empty rows, row 1 selected.
+    SelectRows(1, 1, 1);
+    FormResize();
+}
+
+TfrmImport::~TfrmImport() {
+    // The grid and its model read table_, which goes before QWidget's own
+    // destructor deletes the children.
+    delete sgImport;
+    delete model_;
 }
 
 void TfrmImport::ReadImportFile(const std::string& fileName, ProgressDisplay& progress) {
-    LoadDefFile(fileName, table_, progress);
+    const int oldRows = table_.RowCount();
+    const int oldTop = SelectionTop();
+    const int oldBottom = SelectionBottom();
+    const int oldCurrent = CurrentRow();
+
+    model_->BeginReset();
+    try {
+        LoadDefFile(fileName, table_, progress);
+    } catch (...) {
+        // The table is as it was; so is the selection.
+        model_->EndReset();
+        SelectRows(oldTop, oldBottom, oldCurrent);
+        throw;
+    }
+    model_->EndReset();
+
+    const int last = table_.RowCount() - 1;
+    if (!fileRead_)
+        SelectRows(1, 1, 1);
+    else if (table_.RowCount() == oldRows)
+        SelectRows(oldTop, oldBottom, oldCurrent);
+    else {
+        const int current = std::min(std::max(oldCurrent, 1), last);
+        SelectRows(current, current, current);
+    }
+    fileRead_ = true;
+    if (const int current = CurrentRow(); current > 0)
+        sgImport->scrollTo(model_->index(current - 1, 0));
+
+    if (!placed_) {
+        placed_ = true;
+        if (QScreen* screen = form1_ ? form1_->screen() : QGuiApplication::primaryScreen()) {
+            QRect frame = frameGeometry();
+            frame.moveCenter(screen->availableGeometry().center());
+            move(frame.topLeft());
+        }
+    }
+    if (isMinimized())
+        showNormal();
     show();
     raise();
+    activateWindow();
+}
+
+void TfrmImport::SelectRows(int top, int bottom, int current) {
+    const int last = table_.RowCount() - 1;
+    QItemSelectionModel* selection = sgImport->selectionModel();
+    if (last < 1 || top < 1 || bottom < top) {
+        selection->clear();
+        grid_->SetCurrentRow(0);
+        return;
+    }
+    top = std::min(top, last);
+    bottom = std::min(bottom, last);
+    current = std::clamp(current, 1, last);
+    selection->setCurrentIndex(model_->index(current - 1, TStringTable::ColText), QItemSelectionModel::NoUpdate);
+    selection->select(QItemSelection(model_->index(top - 1, 0), model_->index(bottom - 1, TStringTable::ColCount - 1)),
+                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    grid_->SetCurrentRow(current);
+}
+
+int TfrmImport::SelectionTop() const {
+    int top = 0;
+    for (const QItemSelectionRange& range : sgImport->selectionModel()->selection())
+        if (top == 0 || range.top() + 1 < top)
+            top = range.top() + 1;
+    return top != 0 ? top : CurrentRow();
+}
+
+int TfrmImport::SelectionBottom() const {
+    int bottom = 0;
+    for (const QItemSelectionRange& range : sgImport->selectionModel()->selection())
+        bottom = std::max(bottom, range.bottom() + 1);
+    return bottom != 0 ? bottom : CurrentRow();
+}
+
+int TfrmImport::CurrentRow() const { return grid_->CurrentRow(); }
+
+void TfrmImport::btnImportClick() {
+    int top = SelectionTop();
+    int bottom = SelectionBottom();
+    if (top < 1) {
+        // A table without strings: nothing is selected, nothing to examine.
+        top = 1;
+        bottom = 0;
+    }
+    MergeResult result;
+    const auto caption = [this](int steps) {
+        setWindowTitle(QString::fromStdString(ImportProgressCaption(steps)));
+    };
+    try {
+        MergeByStringId(form1_->Table(), table_, top, bottom, result, caption);
+    } catch (...) {
+        // The texts copied so far stay and show; the window stays open and
+        // the error ends the command.
+        if (result.copied > 0)
+            form1_->TextsChanged(result.firstRow, result.lastRow);
+        throw;
+    }
+    form1_->SetStatusText(ImportResultStatus(result.copied));
+    close();
+    if (result.copied > 0)
+        form1_->TextsChanged(result.firstRow, result.lastRow);
+    form1_->activateWindow();
+}
+
+void TfrmImport::btnCancelClick() { close(); }
+
+void TfrmImport::FormResize() {
+    // The window's width stands in for its outer width, as in the main
+    // window: window managers add frames of their own sizes.
+    const int w = width();
+    btnImport->move(w / 3 - 100, 1);
+    btnCancel->move((w / 3) * 2, 1);
+}
+
+void TfrmImport::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    FormResize();
+}
+
+void TfrmImport::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    FormResize();
 }

@@ -144,6 +144,74 @@ const unsigned char* scanText(const unsigned char* p, const unsigned char* end, 
     return nullptr;
 }
 
+// Counts, in [p, end), the NUL bytes and the bytes the reader drops. Sixteen
+// byte counters per kind, added up before they can overflow.
+void countSpecial(const unsigned char* p, const unsigned char* end, std::size_t& nuls, std::size_t& dropped) {
+    std::size_t zero = 0, special = 0;
+#ifdef __SSE2__
+    const __m128i one = _mm_set1_epi8(1);
+    const __m128i limit = _mm_set1_epi8(0x15);
+    const __m128i none = _mm_setzero_si128();
+    while (end - p >= 16) {
+        __m128i zeros = none, specials = none;
+        for (int k = 0; k < 255 && end - p >= 16; ++k, p += 16) {
+            const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i v = _mm_add_epi8(raw, one);
+            // A match is 0xFF, so subtracting it adds one.
+            specials = _mm_sub_epi8(specials, _mm_cmpeq_epi8(_mm_min_epu8(v, limit), v));
+            zeros = _mm_sub_epi8(zeros, _mm_cmpeq_epi8(raw, none));
+        }
+        const __m128i z = _mm_sad_epu8(zeros, none);
+        const __m128i sp = _mm_sad_epu8(specials, none);
+        zero += static_cast<std::size_t>(_mm_cvtsi128_si32(z)) +
+                static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(z, 8)));
+        special += static_cast<std::size_t>(_mm_cvtsi128_si32(sp)) +
+                   static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sp, 8)));
+    }
+#endif
+    for (; p != end; ++p) {
+        zero += *p == 0;
+        special += static_cast<unsigned char>(*p + 1) < 0x16;
+    }
+    nuls = zero;
+    dropped = special - zero;
+}
+
+// The layout every writer produces: the texts back to back in index order,
+// none holding a byte the reader drops. Then one pass over all the texts
+// tells every length, instead of a search for each text's end. Returns false
+// (and the caller looks at each text on its own) for any other layout.
+bool measureBackToBack(const unsigned char* data, std::size_t size, int n, std::vector<std::uint32_t>& lengths) {
+    if (n < 2)
+        return false;
+    auto offsetOf = [data](int i) {
+        const unsigned char* e = data + 8 + 8 * static_cast<std::size_t>(i - 1) + 4;
+        return std::uint32_t{e[0]} | (std::uint32_t{e[1]} << 8) | (std::uint32_t{e[2]} << 16) |
+               (std::uint32_t{e[3]} << 24);
+    };
+    // The index has been checked to lie inside the file.
+    std::uint32_t offset = offsetOf(1);
+    const std::uint32_t first = offset;
+    for (int i = 1; i < n; ++i) {
+        const std::uint32_t next = offsetOf(i + 1);
+        if (next <= offset || next >= size || data[next - 1] != 0)
+            return false;
+        lengths[static_cast<std::size_t>(i - 1)] = next - 1 - offset;
+        offset = next;
+    }
+    // Exactly one NUL per text before the last, and no dropped bytes.
+    std::size_t nuls = 0, dropped = 0;
+    countSpecial(data + first, data + offset, nuls, dropped);
+    if (nuls != static_cast<std::size_t>(n - 1) || dropped != 0)
+        return false;
+    bool lastDropped = false;
+    const unsigned char* nul = scanText(data + offset, data + size, lastDropped);
+    if (!nul || lastDropped)
+        return false;
+    lengths[static_cast<std::size_t>(n - 1)] = static_cast<std::uint32_t>(nul - (data + offset));
+    return true;
+}
+
 std::string decimal(long long v) {
     char buf[24];
     auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
@@ -234,19 +302,52 @@ DefFileError FileErrorFromErrno(int err, const std::string& path) {
 
 namespace {
 
-// Writes the decimal form of v into a cell; short numbers stay inside the
-// string's own buffer, so this does not allocate.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes the decimal digits of v so that they end at end, at least minWidth of
+// them (zero-padded); returns where they start.
+char* putDigits(char* end, std::uint32_t v, int minWidth) {
+    char* p = end;
+    while (v >= 100) {
+        const std::uint32_t pair = (v % 100) * 2;
+        v /= 100;
+        *--p = kDigitPairs[pair + 1];
+        *--p = kDigitPairs[pair];
+    }
+    if (v >= 10) {
+        *--p = kDigitPairs[v * 2 + 1];
+        *--p = kDigitPairs[v * 2];
+    } else {
+        *--p = static_cast<char>('0' + v);
+    }
+    while (end - p < minWidth)
+        *--p = '0';
+    return p;
+}
+
+// Writes the decimal form of v into a cell; the longest number fits inside
+// the string's own buffer, so this does not allocate. The fill runs this three
+// times a row, so it stays off the general formatting path.
 void setDecimal(std::string& cell, long long v, int minWidth = 0) {
     char buf[24];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
-    (void)ec;
-    const int len = static_cast<int>(end - buf);
-    if (len < minWidth) {
-        cell.assign(static_cast<std::size_t>(minWidth - len), '0');
-        cell.append(buf, end);
+    char* const end = buf + sizeof buf;
+    const bool negative = v < 0;
+    const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+    char* p;
+    if (magnitude <= 0xFFFFFFFFu) {
+        p = putDigits(end, static_cast<std::uint32_t>(magnitude), minWidth);
     } else {
-        cell.assign(buf, end);
+        auto [last, ec] = std::to_chars(buf + 1, end, magnitude);
+        (void)ec;
+        p = end - (last - (buf + 1));
+        std::memmove(p, buf + 1, static_cast<std::size_t>(last - (buf + 1)));
     }
+    if (negative)
+        *--p = '-';
+    cell.assign(p, static_cast<std::size_t>(end - p));
 }
 
 }  // namespace
@@ -270,7 +371,10 @@ void ParseDefFile(const unsigned char* data, std::size_t size, TStringTable& tab
     const std::size_t budget = std::max(kMinTextBudget, size * 4);
     std::size_t used = 0;
     std::vector<std::uint32_t> lengths(static_cast<std::size_t>(n));  // high bit: has dropped bytes
-    for (int i = 1; i <= n; ++i) {
+    // Back-to-back texts lie inside the file and together take no more than
+    // the file itself, which is within the budget.
+    const bool measured = measureBackToBack(data, size, n, lengths);
+    for (int i = 1; i <= n && !measured; ++i) {
         const std::size_t entry = 8 + 8 * static_cast<std::size_t>(i - 1);
         const std::uint32_t offset = cur.u32At(entry + 4);
         if (offset >= size)

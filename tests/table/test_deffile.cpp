@@ -185,6 +185,31 @@ TEST(DefFileParse, ByteFilterDropsControlBytesAndFF) {
     EXPECT_EQ(t.Cells(3, 3), "\x15\xFE");
 }
 
+TEST(DefFileParse, BackToBackTextsWithSurprisesInside) {
+    // The usual layout, texts back to back, but with something a quick pass
+    // over all texts could miss: each case must read as a text-by-text reader
+    // would.
+    const std::string longText(5000, 'x');  // longer than one pass's counters hold
+    struct Case {
+        const char* what;
+        std::vector<Entry> entries;
+        std::vector<std::string> want;
+    } cases[] = {
+        {"NUL inside the first text", {{1, std::string("ab\0cd", 5)}, {2, "ef"}}, {"ab", "ef"}},
+        {"NUL inside a middle text", {{1, "a"}, {2, std::string("b\0\0c", 4)}, {3, "d"}}, {"a", "b", "d"}},
+        {"dropped byte only in the last text", {{1, longText}, {2, "y\x01z"}}, {longText, "yz"}},
+        {"dropped byte after a long text", {{1, longText + "\xFF"}, {2, "q"}}, {longText, "q"}},
+        {"empty texts", {{1, ""}, {2, ""}, {3, "r"}}, {"", "", "r"}},
+        {"long clean texts", {{1, longText}, {2, longText}, {3, ""}}, {longText, longText, ""}},
+    };
+    for (const Case& c : cases) {
+        const TStringTable t = loaded(defBytes(c.entries));
+        ASSERT_EQ(t.RowCount(), static_cast<int>(c.want.size()) + 1) << c.what;
+        for (size_t i = 0; i < c.want.size(); ++i)
+            EXPECT_EQ(t.Cells(3, static_cast<int>(i) + 1), c.want[i]) << c.what << ", row " << i + 1;
+    }
+}
+
 TEST(DefFileParse, EntriesMayShareATextAndPointAnywhere) {
     // Texts out of order, two entries on one offset, a gap of junk between.
     std::string s;

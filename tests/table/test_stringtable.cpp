@@ -66,7 +66,9 @@ TEST(StringIdConversion, RefusesEverythingElseWithTheCellInTheMessage) {
             StringIdOf(text);
             ADD_FAILURE() << "accepted '" << text << "'";
         } catch (const ConversionError& e) {
-            EXPECT_EQ(std::string(e.what()), "'" + std::string(text) + "' is not a valid integer value");
+            std::string want = "'";
+            want.append(text).append("' is not a valid integer value");
+            EXPECT_EQ(std::string(e.what()), want);
         }
         int out = 12345;
         EXPECT_FALSE(TryStringIdOf(text, out));

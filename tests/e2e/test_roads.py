@@ -1,0 +1,208 @@
+"""A person's roads through the real program, under Xvfb, with xdotool.
+
+Every road starts the built program on a display of its own, waits out (or
+closes) the splash, and then uses only the mouse and the keyboard: toolbar
+clicks at the buttons' places, typing into the real file dialogs, clicks on
+grid rows. Results are read from the files the program writes and, where a
+file cannot tell, from the window's pixels.
+"""
+
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from desktop import Desktop, def_bytes, read_def, wait_file, wait_for  # noqa: E402
+
+EDITOR = os.environ.get("DARVEL_EDITOR", "")
+MAIN_TITLE = "Darvel def file editor"
+OPEN_TITLE = "Open Darvel def file"
+SAVE_TITLE = "Saving def file..."
+SEARCH_TITLE = "Searching in string table"
+IMPORT_TITLE = "Import strings"
+
+# Places inside the main window at its starting size (572 x 349), from its
+# layout: the toolbar's buttons are 45 wide with spacers of 21, 45 and 45
+# between the groups; the grid's rows are 17 high under a 17 high header;
+# the editor box and the Validate button fill the bottom panel.
+W, H = 572, 349
+TOOL_Y = 20
+OPEN_X, SAVE_X, IMPORT_X, SEARCH_X, UNDO_X, ABOUT_X = 22, 67, 133, 223, 268, 358
+GRID_TOP = 71            # the grid's panel starts under the 71 high top panel
+ROW_H = 17
+TEXT_X = 300             # inside column 3 ("String Text")
+MEMO = (200, 295)
+VALIDATE = (543, 292)
+SPLASH_CLOSE = (616, 16)  # the splash's close button, inside the splash
+
+
+def row_y(row):
+    # One pixel of frame, the header row, then the string rows.
+    return GRID_TOP + 1 + ROW_H * row + ROW_H // 2
+
+
+def sample_entries(n=6):
+    return [(1000 + i, b"Text number %d" % i) for i in range(1, n + 1)]
+
+
+class Roads(unittest.TestCase):
+    def setUp(self):
+        if not EDITOR or not os.access(EDITOR, os.X_OK):
+            self.skipTest("DARVEL_EDITOR does not name the built program")
+        self.d = Desktop()
+        self.addCleanup(self.d.close)
+        self.work = self.d.tmp
+
+    # --- steps a person takes ---------------------------------------------
+    def start_program(self):
+        self.proc = self.d.start([EDITOR])
+        self.main = self.d.wait_window(MAIN_TITLE)
+        # There is no window manager to hand the new window the focus, as a
+        # desktop would: give it, and the splash comes up over the main
+        # window on that first activation. A person closes it with its button.
+        def splash_up():
+            found = self._splash()
+            if not found:
+                self.d.focus(self.main)
+            return found
+        splash = wait_for("the splash", splash_up, timeout=20, interval=0.2)
+        self.d.click(splash, *SPLASH_CLOSE)
+        self.d.wait_gone(splash)
+        return self.main
+
+    def _splash(self):
+        for wid in self.d.xdo("search", "--onlyvisible", "--class", "DarvelEditor", check=False).split():
+            x, y, w, h = self.d.geometry(int(wid))
+            if (w, h) == (635, 403):
+                return int(wid)
+        return None
+
+    def file_dialog(self, button_x, title, path):
+        self.d.click(self.main, button_x, TOOL_Y)
+        dlg = self.d.wait_window(title)
+        self.d.type(dlg, path)
+        self.d.key(dlg, "Return")
+        self.d.wait_gone(dlg)
+
+    def open_file(self, path):
+        self.file_dialog(OPEN_X, OPEN_TITLE, path)
+
+    def save_as(self, path):
+        self.file_dialog(SAVE_X, SAVE_TITLE, path)
+        return wait_file(path)
+
+    def click_row(self, row):
+        self.d.click(self.main, TEXT_X, row_y(row))
+
+    def write_def(self, name, entries):
+        path = os.path.join(self.work, name)
+        with open(path, "wb") as f:
+            f.write(def_bytes(entries))
+        return path
+
+    def assert_saved(self, saved, want):
+        # The texts first, for a readable difference; then every byte.
+        self.assertEqual(read_def(saved), want)
+        self.assertEqual(saved, def_bytes(want))
+
+    def assert_alive(self):
+        self.assertIsNone(self.proc.poll(), "the program ended:\n" + self.d.app_output())
+
+    # --- the roads --------------------------------------------------------
+    def test_edit_validate_save(self):
+        entries = sample_entries()
+        src = self.write_def("texts.def", entries)
+        self.start_program()
+        self.open_file(src)
+        self.click_row(3)
+        self.d.click(self.main, *MEMO)
+        self.d.key(self.main, "ctrl+End")
+        self.d.type(self.main, " edited")
+        self.d.click(self.main, *VALIDATE)
+        out = os.path.join(self.work, "saved.def")
+        saved = self.save_as(out)
+        want = list(entries)
+        want[2] = (want[2][0], want[2][1] + b" edited")
+        self.assert_saved(saved, want)
+        self.assert_alive()
+
+    def test_wrong_extension_refused(self):
+        entries = sample_entries()
+        src = self.write_def("texts.def", entries)
+        other = self.write_def("texts.txt", [(1, b"should never show")])
+        self.start_program()
+        self.open_file(src)
+        self.file_dialog(OPEN_X, OPEN_TITLE, other)
+        box = self.d.wait_window("Error")
+        self.d.key(box, "Return")
+        self.d.wait_gone(box)
+        out = os.path.join(self.work, "after.def")
+        self.assertEqual(self.save_as(out), def_bytes(entries))
+        self.assert_alive()
+
+    def test_search_twice(self):
+        entries = [(1, b"alpha"), (2, b"needle one"), (3, b"beta"), (4, b"needle two"), (5, b"gamma")]
+        src = self.write_def("texts.def", entries)
+        self.start_program()
+        self.open_file(src)
+        self.d.click(self.main, SEARCH_X, TOOL_Y)
+        search = self.d.wait_window(SEARCH_TITLE)
+        # The search text box has the focus when the window first shows.
+        self.d.type(search, "needle")
+        self.d.key(search, "F3")
+        self.d.key(search, "F3")
+        # The second match is now the current row: Validate what the box
+        # holds with a mark, and the saved file shows which row it was.
+        self.d.click(self.main, *MEMO)
+        self.d.key(self.main, "ctrl+End")
+        self.d.type(self.main, "!")
+        self.d.click(self.main, *VALIDATE)
+        saved = self.save_as(os.path.join(self.work, "found.def"))
+        want = list(entries)
+        want[3] = (4, b"needle two!")
+        self.assert_saved(saved, want)
+        self.assert_alive()
+
+    def test_import_selected_rows(self):
+        entries = [(10, b"ten"), (20, b"twenty"), (30, b"thirty"), (40, b"forty")]
+        src = self.write_def("main.def", entries)
+        other = self.write_def("other.def", [(10, b"TEN"), (20, b"TWENTY"), (30, b"THIRTY"), (40, b"FORTY")])
+        self.start_program()
+        self.open_file(src)
+        self.file_dialog(IMPORT_X, OPEN_TITLE, other)
+        imp = self.d.wait_window(IMPORT_TITLE)
+        # Rows 2 and 3 of the import grid: a click, then Shift+click.
+        self.d.click(imp, 200, 1 + ROW_H * 2 + ROW_H // 2)
+        self.d.click(imp, 200, 1 + ROW_H * 3 + ROW_H // 2, modifiers=("shift",))
+        _, _, iw, ih = self.d.geometry(imp)
+        self.d.click(imp, iw // 3 - 100 + 50, ih - 43 + 1 + 20)   # btnImport
+        self.d.wait_gone(imp)
+        saved = self.save_as(os.path.join(self.work, "imported.def"))
+        want = [(10, b"ten"), (20, b"TWENTY"), (30, b"THIRTY"), (40, b"forty")]
+        self.assertEqual(read_def(saved), want)
+        self.assert_alive()
+
+    def test_esc_stay_then_save(self):
+        entries = sample_entries()
+        src = self.write_def("texts.def", entries)
+        self.start_program()
+        self.open_file(src)
+        self.click_row(1)
+        self.d.click(self.main, *MEMO)
+        self.d.key(self.main, "ctrl+End")
+        self.d.type(self.main, " kept")
+        self.d.click(self.main, *VALIDATE)
+        self.d.key(self.main, "Escape")
+        question = self.d.wait_window("Darveleditor")
+        # "Stay" is the default answer: Enter keeps the program open.
+        self.d.key(question, "Return")
+        self.d.wait_gone(question)
+        self.assert_alive()
+        saved = self.save_as(os.path.join(self.work, "kept.def"))
+        want = list(entries)
+        want[0] = (want[0][0], want[0][1] + b" kept")
+        self.assert_saved(saved, want)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

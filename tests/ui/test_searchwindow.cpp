@@ -1,0 +1,461 @@
+// The search window, offscreen, over a real main window and its table, driven
+// with real mouse and key events.
+
+#include <memory>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QRadioButton>
+#include <QScreen>
+#include <QToolButton>
+#include <QtTest>
+
+#include "CodePage.h"
+#include "Modal.h"
+#include "Unit1.h"
+#include "Unit2.h"
+
+namespace {
+
+const QString NoMatch = QStringLiteral("No matches found in the string table");
+
+// Fills the main table as the reader would: padded ordinals, StringIDs,
+// positions, texts (bytes of the code page).
+void Fill(TForm1& form1, const std::vector<std::string>& texts) {
+    TStringTable& t = form1.Table();
+    t.SetRowCount(static_cast<int>(texts.size()) + 1);
+    t.SetCells(0, 0, "Str.No");
+    t.SetCells(1, 0, "StringID");
+    t.SetCells(2, 0, "StringPos");
+    t.SetCells(3, 0, "String Text");
+    for (int r = 1; r <= static_cast<int>(texts.size()); ++r) {
+        t.SetCells(0, r, PaddedOrdinal(r));
+        t.SetCells(1, r, std::to_string(r * 11));
+        t.SetCells(2, r, std::to_string(100 + r * 10));
+        t.SetCells(3, r, texts[static_cast<size_t>(r - 1)]);
+    }
+}
+
+// The message boxes the search shows, answered at once.
+struct Boxes {
+    QStringList texts;
+    QStringList captions;
+    QList<QWidget*> parents;
+    Boxes() {
+        Modal::SetRunner([this](QDialog& d) {
+            auto* box = qobject_cast<QMessageBox*>(&d);
+            texts << (box ? box->text() : QStringLiteral("<not a message box>"));
+            captions << d.windowTitle();
+            parents << d.parentWidget();
+            return int(QMessageBox::Ok);
+        });
+    }
+    ~Boxes() { Modal::SetRunner({}); }
+};
+
+QRadioButton* Item(TfrmSearch& f, const char* group, int i) {
+    return f.findChild<QRadioButton*>(QString::fromLatin1(group) + QStringLiteral("Item") + QString::number(i));
+}
+
+// A press on the round indicator, where a user aims.
+void Choose(QRadioButton* item) {
+    QVERIFY(item);
+    QTest::mouseClick(item, Qt::LeftButton, {}, QPoint(7, item->height() / 2));
+}
+
+void Click(QToolButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+
+struct Windows {
+    TForm1 form1;
+    TfrmSearch search{&form1};
+    Windows(const std::vector<std::string>& texts) {
+        Fill(form1, texts);
+        form1.show();
+        search.show();
+        search.activateWindow();
+    }
+};
+
+}  // namespace
+
+class TestSearchWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void windowAndControls();
+    void choosingAnItemMovesEdit1AndSwitchesTheCheckBoxes();
+    void searchButtonWalksTheMatchesThenReportsNoneThenWraps();
+    void matchInTheLastRowWrapsAtOnce();
+    void newSearchStartsAgainFromTheTop();
+    void f3WithAnyModifierSearchesFromAnywhere();
+    void stringNoSearchPadsTheBox();
+    void numberColumnsCompareWholeTexts();
+    void caseAndWholeExpressionOverCodePageTexts();
+    void cursorSearchesBelowTheCurrentRowAndNeverWraps();
+    void enterAndEscapeDoNothing();
+    void closingKeepsSettingsAndPosition();
+    void edit1TakesOnlyCodePageCharacters();
+};
+
+void TestSearchWindow::initTestCase() { QCoreApplication::setApplicationName(QStringLiteral("DarvelEditor")); }
+
+void TestSearchWindow::cleanup() { Modal::SetRunner({}); }
+
+void TestSearchWindow::windowAndControls() {
+    TForm1 form1;
+    TfrmSearch f(&form1);
+    QCOMPARE(f.windowTitle(), QStringLiteral("Searching in string table"));
+    const Qt::WindowFlags flags = f.windowFlags();
+    QCOMPARE(flags & Qt::WindowType_Mask, Qt::Tool);
+    QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+    QCOMPARE(f.size(), QSize(336, 231));
+    QCOMPARE(f.minimumSize(), f.maximumSize());  // not resizable
+    QCOMPARE(f.font().family(), QStringLiteral("Times New Roman"));
+    QCOMPARE(f.font().pixelSize(), 13);
+    QVERIFY(f.font().bold());
+    // It never keeps the program running on its own.
+    QVERIFY(!f.testAttribute(Qt::WA_QuitOnClose));
+
+    struct Expect {
+        const char* name;
+        QRect place;
+    };
+    const Expect places[] = {
+        {"RadioGroup1", QRect(15, 10, 301, 101)}, {"Edit1", QRect(125, 83, 171, 23)},
+        {"RadioGroup2", QRect(15, 115, 129, 58)}, {"Bevel1", QRect(142, 121, 174, 52)},
+        {"SpeedButton4", QRect(15, 183, 95, 40)}, {"SpeedButton1", QRect(115, 183, 116, 40)},
+        {"SpeedButton2", QRect(238, 183, 78, 40)},
+    };
+    for (const Expect& e : places) {
+        auto* w = f.findChild<QWidget*>(QString::fromLatin1(e.name));
+        QVERIFY2(w, e.name);
+        QCOMPARE(w->geometry(), e.place);
+    }
+    auto* box1 = f.findChild<QCheckBox*>(QStringLiteral("CheckBox1"));
+    auto* box2 = f.findChild<QCheckBox*>(QStringLiteral("CheckBox2"));
+    QVERIFY(box1 && box2);
+    QCOMPARE(box1->pos(), QPoint(164, 132));
+    QCOMPARE(box2->pos(), QPoint(164, 150));
+    QCOMPARE(box1->text(), QStringLiteral("Whole expression"));
+    QCOMPARE(box2->text(), QStringLiteral("Case sensitive"));
+    QVERIFY(!box1->isChecked() && !box2->isChecked());
+    QVERIFY(box1->isEnabled() && box2->isEnabled());
+    // Both lie inside the frame.
+    QVERIFY(f.Bevel1->geometry().contains(box1->geometry()));
+    QVERIFY(f.Bevel1->geometry().contains(box2->geometry()));
+
+    QCOMPARE(f.RadioGroup1->title(), QStringLiteral("Search table for :"));
+    const QStringList items1 = {"StringNo", "StringID", "StringPos", "String Value"};
+    for (int i = 0; i < items1.size(); ++i) {
+        QRadioButton* item = Item(f, "RadioGroup1", i);
+        QVERIFY(item);
+        QCOMPARE(item->text(), items1[i]);
+        QCOMPARE(item->isChecked(), i == 3);
+        // Beside Edit1's place for it, never under it.
+        QVERIFY(item->mapTo(&f, QPoint(item->width(), 0)).x() <= 125);
+    }
+    QCOMPARE(f.RadioGroup2->title(), QStringLiteral("Search from"));
+    const QStringList items2 = {"first line", "cursor"};
+    for (int i = 0; i < items2.size(); ++i) {
+        QCOMPARE(Item(f, "RadioGroup2", i)->text(), items2[i]);
+        QCOMPARE(Item(f, "RadioGroup2", i)->isChecked(), i == 0);
+    }
+    QCOMPARE(f.Edit1->text(), QString());
+    // Edit1 lies over the group: a press there reaches Edit1.
+    QCOMPARE(f.childAt(200, 90), f.Edit1);
+
+    const struct {
+        const char* name;
+        const char* caption;
+    } buttons[] = {{"SpeedButton4", "Search!"}, {"SpeedButton1", "New Search"}, {"SpeedButton2", "Exit"}};
+    for (const auto& b : buttons) {
+        auto* button = f.findChild<QToolButton*>(QString::fromLatin1(b.name));
+        QVERIFY2(button, b.name);
+        QCOMPARE(button->text(), QString::fromLatin1(b.caption));
+        QVERIFY(button->autoRaise());
+        QVERIFY2(!button->icon().pixmap(24, 24).isNull(), b.name);
+    }
+    QCOMPARE(f.SearchPosition(), 0);
+
+    // Centred on the desktop when first shown.
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    const QRect desk = f.screen()->availableGeometry();
+    QVERIFY(qAbs(f.frameGeometry().center().x() - desk.center().x()) <= 1);
+    QVERIFY(qAbs(f.frameGeometry().center().y() - desk.center().y()) <= 1);
+}
+
+void TestSearchWindow::choosingAnItemMovesEdit1AndSwitchesTheCheckBoxes() {
+    Windows w({"a"});
+    TfrmSearch& f = w.search;
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    for (int i : {0, 1, 2, 3, 1, 0}) {
+        Choose(Item(f, "RadioGroup1", i));
+        QCOMPARE(f.RadioGroup1->ItemIndex(), i);
+        QCOMPARE(f.Edit1->geometry(), QRect(125, 25 + 20 * i, 171, 23));
+        QCOMPARE(f.CheckBox1->isEnabled(), i == 3);
+        QCOMPARE(f.CheckBox2->isEnabled(), i == 3);
+    }
+    // The keyboard chooses too: Down from StringNo goes to StringID.
+    Item(f, "RadioGroup1", 0)->setFocus();
+    QTest::keyClick(Item(f, "RadioGroup1", 0), Qt::Key_Down);
+    QCOMPARE(f.RadioGroup1->ItemIndex(), 1);
+    QCOMPARE(f.Edit1->y(), 45);
+    // Choosing the item already chosen changes nothing.
+    Choose(Item(f, "RadioGroup1", 1));
+    QCOMPARE(f.Edit1->y(), 45);
+}
+
+void TestSearchWindow::searchButtonWalksTheMatchesThenReportsNoneThenWraps() {
+    Windows w({"a", "xABCx", "b", "c", "abc", "d"});
+    Boxes boxes;
+    QTest::keyClicks(w.search.Edit1, QStringLiteral("abc"));
+    const struct {
+        int row;          // current row after the press
+        int position;     // search position after the press
+        int dialogs;      // "no match" dialogs so far
+    } presses[] = {{2, 2, 0}, {5, 5, 0}, {5, 7, 1}, {2, 2, 1}, {5, 5, 1}};
+    for (const auto& p : presses) {
+        Click(w.search.SpeedButton4);
+        QCOMPARE(w.form1.Row(), p.row);
+        QCOMPARE(w.search.SearchPosition(), p.position);
+        QCOMPARE(boxes.texts.size(), p.dialogs);
+    }
+    QCOMPARE(boxes.texts.first(), NoMatch);
+    QCOMPARE(boxes.captions.first(), QStringLiteral("Information"));
+    QCOMPARE(boxes.parents.first(), &w.search);
+    // The search window stays open throughout.
+    QVERIFY(w.search.isVisible());
+}
+
+void TestSearchWindow::matchInTheLastRowWrapsAtOnce() {
+    Windows w({"hit", "b", "hit"});
+    Boxes boxes;
+    QTest::keyClicks(w.search.Edit1, QStringLiteral("HIT"));
+    for (int want : {1, 3, 1, 3}) {
+        Click(w.search.SpeedButton4);
+        QCOMPARE(w.form1.Row(), want);
+    }
+    QVERIFY(boxes.texts.isEmpty());
+}
+
+void TestSearchWindow::newSearchStartsAgainFromTheTop() {
+    Windows w({"hit", "hit", "hit"});
+    Boxes boxes;
+    QTest::keyClicks(w.search.Edit1, QStringLiteral("hit"));
+    Click(w.search.SpeedButton4);
+    Click(w.search.SpeedButton4);
+    QCOMPARE(w.form1.Row(), 2);
+    Click(w.search.SpeedButton1);
+    QCOMPARE(w.form1.Row(), 1);
+    QCOMPARE(w.search.SearchPosition(), 1);
+    // Also after a search that found nothing.
+    w.search.Edit1->setText(QStringLiteral("none"));
+    Click(w.search.SpeedButton4);
+    QCOMPARE(w.search.SearchPosition(), 4);
+    w.search.Edit1->setText(QStringLiteral("hit"));
+    Click(w.search.SpeedButton1);
+    QCOMPARE(w.search.SearchPosition(), 1);
+    QCOMPARE(boxes.texts, QStringList{NoMatch});
+}
+
+void TestSearchWindow::f3WithAnyModifierSearchesFromAnywhere() {
+    std::vector<std::string> texts(12, "hit");
+    Windows w(texts);
+    Boxes boxes;
+    TfrmSearch& f = w.search;
+    f.Edit1->setText(QStringLiteral("hit"));
+    const Qt::KeyboardModifiers mods[] = {Qt::NoModifier, Qt::ShiftModifier, Qt::ControlModifier, Qt::AltModifier,
+                                          Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier};
+    QWidget* targets[] = {f.Edit1, f.CheckBox1, Item(f, "RadioGroup1", 3), Item(f, "RadioGroup2", 0), &f};
+    int presses = 0;
+    for (QWidget* target : targets) {
+        for (Qt::KeyboardModifiers m : mods) {
+            QTest::keyClick(target, Qt::Key_F3, m);
+            ++presses;
+            // Every row matches: rows 1 to 12, then from row 1 again.
+            QCOMPARE(w.form1.Row(), (presses - 1) % 12 + 1);
+            QCOMPARE(f.SearchPosition(), (presses - 1) % 12 + 1);
+        }
+    }
+    QVERIFY(boxes.texts.isEmpty());
+    // F3 went to no control: the box text and check boxes are as they were.
+    QCOMPARE(f.Edit1->text(), QStringLiteral("hit"));
+    QVERIFY(!f.CheckBox1->isChecked());
+}
+
+void TestSearchWindow::stringNoSearchPadsTheBox() {
+    std::vector<std::string> texts(9, "t");
+    Windows w(texts);
+    Boxes boxes;
+    TfrmSearch& f = w.search;
+    Choose(Item(f, "RadioGroup1", 0));
+    QTest::keyClicks(f.Edit1, QStringLiteral("7"));
+    QTest::keyClick(f.Edit1, Qt::Key_F3);
+    QCOMPARE(f.Edit1->text(), QStringLiteral("0007"));
+    QCOMPARE(w.form1.Row(), 7);
+    // A text of 4 characters or more stays as typed.
+    f.Edit1->setText(QStringLiteral("00007"));
+    Click(f.SpeedButton1);
+    QCOMPARE(f.Edit1->text(), QStringLiteral("00007"));
+    QCOMPARE(boxes.texts, QStringList{NoMatch});
+    // The text column is never padded.
+    Choose(Item(f, "RadioGroup1", 3));
+    f.Edit1->setText(QStringLiteral("t"));
+    Click(f.SpeedButton1);
+    QCOMPARE(f.Edit1->text(), QStringLiteral("t"));
+    QCOMPARE(w.form1.Row(), 1);
+}
+
+void TestSearchWindow::numberColumnsCompareWholeTexts() {
+    Windows w({"a", "b", "c", "d", "e", "f", "g"});  // StringID 77 in row 7
+    Boxes boxes;
+    TfrmSearch& f = w.search;
+    Choose(Item(f, "RadioGroup1", 1));
+    f.Edit1->setText(QStringLiteral("077"));
+    Click(f.SpeedButton4);
+    QCOMPARE(boxes.texts, QStringList{NoMatch});
+    f.Edit1->setText(QStringLiteral("77"));
+    Click(f.SpeedButton4);
+    QCOMPARE(w.form1.Row(), 7);
+    // StringPos 130 is row 3; "13" is only part of it.
+    Choose(Item(f, "RadioGroup1", 2));
+    f.Edit1->setText(QStringLiteral("13"));
+    Click(f.SpeedButton1);
+    QCOMPARE(boxes.texts.size(), 2);
+    f.Edit1->setText(QStringLiteral("130"));
+    Click(f.SpeedButton1);
+    QCOMPARE(w.form1.Row(), 3);
+}
+
+void TestSearchWindow::caseAndWholeExpressionOverCodePageTexts() {
+    // Row 1 élet, row 2 eLET, row 3 xABCx, as cell bytes.
+    Windows w({"\xE9let", "eLET", "xABCx"});
+    Boxes boxes;
+    TfrmSearch& f = w.search;
+    // Both off: part search, A to Z in either case.
+    QTest::keyClicks(f.Edit1, QStringLiteral("abc"));
+    Click(f.SpeedButton4);
+    QCOMPARE(w.form1.Row(), 3);
+    // Whole expression on: ÉLET is not élet, Elet is eLET.
+    QTest::mouseClick(f.CheckBox1, Qt::LeftButton);
+    QVERIFY(f.CheckBox1->isChecked());
+    f.Edit1->clear();
+    QTest::keyClicks(f.Edit1, QStringLiteral("\u00C9LET"));
+    QCOMPARE(CodePage::FromUnicode(f.Edit1->text()), std::string("\xC9LET"));
+    Click(f.SpeedButton1);
+    QCOMPARE(boxes.texts, QStringList{NoMatch});
+    f.Edit1->setText(QStringLiteral("Elet"));
+    Click(f.SpeedButton1);
+    QCOMPARE(w.form1.Row(), 2);
+    // And with case counting, nothing.
+    QTest::mouseClick(f.CheckBox2, Qt::LeftButton);
+    Click(f.SpeedButton1);
+    QCOMPARE(boxes.texts.size(), 2);
+    // The accented text itself is found, byte for byte.
+    f.Edit1->setText(QStringLiteral("\u00E9let"));
+    Click(f.SpeedButton1);
+    QCOMPARE(w.form1.Row(), 1);
+}
+
+void TestSearchWindow::cursorSearchesBelowTheCurrentRowAndNeverWraps() {
+    Windows w({"hit", "b", "hit", "d", "hit"});
+    Boxes boxes;
+    TfrmSearch& f = w.search;
+    Choose(Item(f, "RadioGroup2", 1));
+    QCOMPARE(f.RadioGroup2->ItemIndex(), 1);
+    f.Edit1->setText(QStringLiteral("hit"));
+    w.form1.SetRow(2);
+    Click(f.SpeedButton4);
+    QCOMPARE(w.form1.Row(), 3);
+    Click(f.SpeedButton4);
+    QCOMPARE(w.form1.Row(), 5);
+    // From the last row: no match, every time.
+    Click(f.SpeedButton4);
+    Click(f.SpeedButton4);
+    QCOMPARE(w.form1.Row(), 5);
+    QCOMPARE(boxes.texts, (QStringList{NoMatch, NoMatch}));
+    QCOMPARE(f.SearchPosition(), 6);
+    // Back to "first line": the position N + 1 starts again at the top.
+    Choose(Item(f, "RadioGroup2", 0));
+    Click(f.SpeedButton4);
+    QCOMPARE(w.form1.Row(), 1);
+}
+
+void TestSearchWindow::enterAndEscapeDoNothing() {
+    Windows w({"hit", "hit"});
+    Boxes boxes;
+    TfrmSearch& f = w.search;
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    f.Edit1->setText(QStringLiteral("hit"));
+    QTest::keyClick(f.Edit1, Qt::Key_Return);
+    QTest::keyClick(f.Edit1, Qt::Key_Enter);
+    QCOMPARE(f.SearchPosition(), 0);
+    QVERIFY(boxes.texts.isEmpty());
+    for (QWidget* target : {static_cast<QWidget*>(f.Edit1), static_cast<QWidget*>(f.CheckBox2),
+                            static_cast<QWidget*>(&f)})
+        QTest::keyClick(target, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    QVERIFY(f.isVisible());
+    QVERIFY(w.form1.isVisible());
+    QCOMPARE(f.Edit1->text(), QStringLiteral("hit"));
+    QCOMPARE(f.SearchPosition(), 0);
+}
+
+void TestSearchWindow::closingKeepsSettingsAndPosition() {
+    Windows w({"a", "hit", "b", "hit"});
+    Boxes boxes;
+    TfrmSearch& f = w.search;
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    QTest::keyClicks(f.Edit1, QStringLiteral("hit"));
+    QTest::mouseClick(f.CheckBox2, Qt::LeftButton);
+    Click(f.SpeedButton4);
+    QCOMPARE(w.form1.Row(), 2);
+    const QPoint placed(f.pos() + QPoint(30, 20));
+    f.move(placed);
+
+    Click(f.SpeedButton2);  // Exit
+    QVERIFY(!f.isVisible());
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    QCOMPARE(f.Edit1->text(), QStringLiteral("hit"));
+    QVERIFY(f.CheckBox2->isChecked());
+    QCOMPARE(f.SearchPosition(), 2);
+    QCOMPARE(f.pos(), placed);  // back where the user left it
+
+    // The close control: a close event, just the same.
+    QVERIFY(f.close());
+    QVERIFY(!f.isVisible());
+    f.show();
+    Click(f.SpeedButton4);
+    QCOMPARE(w.form1.Row(), 4);
+    // The main window's table changing under it (a new file) keeps the position.
+    Fill(w.form1, {"hit", "hit", "hit", "hit", "hit", "hit"});
+    Click(f.SpeedButton4);
+    QCOMPARE(w.form1.Row(), 5);
+    QVERIFY(boxes.texts.isEmpty());
+}
+
+void TestSearchWindow::edit1TakesOnlyCodePageCharacters() {
+    Windows w({"a"});
+    TfrmSearch& f = w.search;
+    // € is in the code page, ✓ is not.
+    for (QChar c : QStringLiteral("a\u20ACb\u2713c\u00FF"))
+        QTest::sendKeyEvent(QTest::Click, f.Edit1, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    QCOMPARE(f.Edit1->text(), QStringLiteral("a\u20ACbc\u00FF"));
+    QCOMPARE(f.Edit1->cursorPosition(), 5);
+    // A paste of foreign characters in the middle keeps the caret after the kept ones.
+    f.Edit1->setCursorPosition(1);
+    f.Edit1->insert(QStringLiteral("\u2713x\u4E2Dy"));
+    QCOMPARE(f.Edit1->text(), QStringLiteral("axy\u20ACbc\u00FF"));
+    QCOMPARE(f.Edit1->cursorPosition(), 3);
+}
+
+QTEST_MAIN(TestSearchWindow)
+#include "test_searchwindow.moc"
