@@ -5,7 +5,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QCloseEvent>
+#include <QCompleter>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -71,6 +73,17 @@ QWidget* MakeSpacer(QWidget* parent, const char* name, int width) {
     w->setObjectName(QString::fromLatin1(name));
     w->setFixedSize(width, ButtonHeight);
     return w;
+}
+
+// Runs a file dialog; afterwards no completion list of its name box is left
+// on screen (typing a path and pressing Enter can leave it open, and it would
+// swallow the next click on the main window).
+int RunFileDialog(QFileDialog& dialog) {
+    const int result = Modal::Exec(dialog);
+    for (QCompleter* c : dialog.findChildren<QCompleter*>())
+        if (c->popup() && c->popup()->isVisible())
+            c->popup()->hide();
+    return result;
 }
 
 QString Extension(const QString& path) {
@@ -387,7 +400,7 @@ int TForm1::OuterWidth() const { return width(); }
 QString TForm1::RunOpenDialog() {
     OpenDialog1->setDirectory(QStringLiteral("."));
     OpenDialog1->selectFile(lastOpenPath_);
-    if (Modal::Exec(*OpenDialog1) != QDialog::Accepted)
+    if (RunFileDialog(*OpenDialog1) != QDialog::Accepted)
         return {};
     const QString chosen = OpenDialog1->selectedFiles().value(0);
     if (!chosen.isEmpty())
@@ -449,7 +462,7 @@ void TForm1::OpenFile(const QString& path) {
 void TForm1::SpeedButton2Click() {
     SaveDialog1->setDirectory(QStringLiteral("."));
     SaveDialog1->selectFile(lastSavePath_);
-    if (Modal::Exec(*SaveDialog1) != QDialog::Accepted)
+    if (RunFileDialog(*SaveDialog1) != QDialog::Accepted)
         return;
     const QString path = SaveDialog1->selectedFiles().value(0);
     if (path.isEmpty())
