@@ -60,6 +60,7 @@ class TestEditing : public QObject {
 private slots:
     void pressOnTextCellRefills();
     void pressOnFixedColumnChangesNothing();
+    void secondPressOfDoubleClickRefillsNothing();
     void keysMoveRowAndRefill_data();
     void keysMoveRowAndRefill();
     void keysThatCannotMoveRefillNothing();
@@ -113,6 +114,21 @@ void TestEditing::pressOnFixedColumnChangesNothing() {
     QCOMPARE(e.form.Row(), 2);
     QCOMPARE(e.form.MemoBytes(), std::string("Text 2"));
     QVERIFY(!e.Editor());
+}
+
+void TestEditing::secondPressOfDoubleClickRefillsNothing() {
+    Editing e;
+    uitest::PressTextCell(e.form, 3);
+    QCOMPARE(e.form.MemoBytes(), std::string("Text 3"));
+    e.form.Memo1->setPlainText(QStringLiteral("scribble"));
+    TStringGrid* grid = e.form.StringGrid1;
+    const QPoint at = grid->visualRect(grid->model()->index(2, 3)).center();
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(at), grid->viewport()->mapToGlobal(QPointF(at)),
+                    Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(grid->viewport(), &dbl);
+    QCOMPARE(e.form.Memo1->toPlainText(), QStringLiteral("scribble"));
+    QVERIFY(e.Editor());  // on the current cell it starts the editor, as a press would
+    QCOMPARE(e.form.UndoRow(), 3);
 }
 
 void TestEditing::keysMoveRowAndRefill_data() {
