@@ -139,6 +139,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void ConnectCommand(QToolButton* button, void (TForm1::*command)());
     void BuildToolBar();
     void BuildGridPanel();
     void BuildEditorPanel();
