@@ -11,12 +11,15 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <fstream>
+#include <malloc.h>
 #include <map>
 #include <random>
 #include <string>
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTemporaryDir>
@@ -238,6 +241,33 @@ public:
     }
 };
 
+// Resident memory of this process in bytes.
+long long ResidentBytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stoll(line.substr(6)) * 1024;
+    return 0;
+}
+
+// Memory with the file open, above the empty window's own, against the file's size.
+void ReportMemory() {
+    const QString path = fixture().path;
+    ::malloc_trim(0);
+    TForm1& f = form();
+    QCoreApplication::processEvents();
+    ::malloc_trim(0);
+    const long long empty = ResidentBytes();
+    f.OpenFile(path);
+    QCoreApplication::processEvents();
+    const long long open = ResidentBytes();
+    const double size = static_cast<double>(QFileInfo(path).size());
+    std::printf("Memory with the file open: %.1f MB above the empty window's %.1f MB; the file is %.1f MB: %.2fx "
+                "(bar: under 5x)\n\n",
+                (open - empty) / 1e6, empty / 1e6, size / 1e6, (open - empty) / size);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -245,6 +275,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    ReportMemory();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
