@@ -49,6 +49,7 @@ constexpr int ButtonWidth = 45;
 constexpr int ButtonHeight = 40;
 constexpr int StatusPanel0Width = 150;
 constexpr int StatusPanel2Width = 80;
+constexpr int SplashDelayMs = 50;
 const char* const GuardedText = "EndOfFile!";
 
 QFont TimesBold(int pixels) {
@@ -640,9 +641,11 @@ void TForm1::FormActivate() {
     if (splashShown_ || splashShowing_ || !form3_)
         return;
     splashShowing_ = true;
-    // Shown once the activation has been handled, so the main window is
-    // drawn behind it.
-    QTimer::singleShot(0, this, [this] {
+    // Shown a moment after the activation has been handled, so the main
+    // window is drawn behind it. Started at once, the X11 platform now and
+    // then never maps the splash (the modal run then waits unseen until the
+    // splash timer ends it).
+    QTimer::singleShot(SplashDelayMs, this, [this] {
         Modal::Exec(*form3_);
         splashShowing_ = false;
         splashShown_ = true;
