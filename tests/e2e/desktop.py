@@ -66,9 +66,9 @@ class Desktop:
 
     # --- programs -----------------------------------------------------------
     def start(self, argv, cwd=None):
-        p = subprocess.Popen(argv, env=self.env, cwd=cwd or self.tmp,
-                             stdout=open(os.path.join(self.tmp, "app.out"), "ab"),
-                             stderr=subprocess.STDOUT)
+        with open(os.path.join(self.tmp, "app.out"), "ab") as out:
+            p = subprocess.Popen(argv, env=self.env, cwd=cwd or self.tmp, stdout=out,
+                                 stderr=subprocess.STDOUT)
         self.procs.append(p)
         return p
 
@@ -126,6 +126,25 @@ class Desktop:
         self.xdo("click", button)
         for m in reversed(modifiers):
             self.xdo("keyup", m)
+
+    def pixel(self, x, y):
+        """The (r, g, b) of the screen at (x, y)."""
+        out = subprocess.run(["/usr/bin/import", "-window", "root", "-crop", f"1x1+{x}+{y}", "txt:-"],
+                             env=self.env, capture_output=True, text=True, check=True).stdout
+        # A header line, then "0,0: (r,g,b)  #RRGGBB  srgb(...)"
+        hexcode = out.strip().splitlines()[-1].split("#")[1][:6]
+        return tuple(int(hexcode[i:i + 2], 16) for i in (0, 2, 4))
+
+    def click_until(self, wid, x, y, done, what, tries=4, wait=1.5):
+        """Clicks, and clicks again while nothing happened, as a person would
+        when a click did not take."""
+        for _ in range(tries):
+            self.click(wid, x, y)
+            try:
+                return wait_for(what, done, timeout=wait)
+            except Timeout:
+                pass
+        raise Timeout("no click took: " + what)
 
     def focus(self, wid):
         # There is no window manager: focus is given explicitly before keys.
