@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QShortcut>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -103,6 +104,7 @@ private slots:
     void gridAndEditorBoxFollowAMatch();
     void matchOnTheCurrentRowChangesNothing();
     void enterAndEscapeDoNothing();
+    void mainWindowShortcutsDoNotTakeF3OrEscFromHere();
     void closingKeepsSettingsAndPositionAndOpenKeepsPosition();
     void edit1TakesOnlyCodePageCharacters();
 };
@@ -477,6 +479,33 @@ void TestSearchWindow::enterAndEscapeDoNothing() {
     QCOMPARE(f.Edit1->text(), QStringLiteral("hit"));
     QCOMPARE(f.SearchPosition(), 0);
     QCOMPARE(w.MessageBoxes(), 0);
+}
+
+// Qt lets a window's shortcuts work from its tool windows; F3 and Esc must
+// still be this window's own.
+void TestSearchWindow::mainWindowShortcutsDoNotTakeF3OrEscFromHere() {
+    Windows w({"hit", "hit"});
+    QTRY_COMPARE(QApplication::activeWindow(), &w.search);
+    int fired = 0;
+    for (QKeySequence key : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::Key_F3)}) {
+        auto* shortcut = new QShortcut(key, &w.form1);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, [&fired] { ++fired; });
+    }
+    // A shortcut of the main window that does fire from here, so the check below means something.
+    auto* other = new QShortcut(QKeySequence(Qt::Key_F9), &w.form1);
+    int otherFired = 0;
+    connect(other, &QShortcut::activated, [&otherFired] { ++otherFired; });
+    QTest::keyClick(w.search.Edit1, Qt::Key_F9);
+    QCOMPARE(otherFired, 1);
+
+    w.search.Edit1->setText(QStringLiteral("hit"));
+    QTest::keyClick(w.search.Edit1, Qt::Key_F3);
+    QTest::keyClick(w.search.Edit1, Qt::Key_Escape);
+    QTest::keyClick(w.search.CheckBox1, Qt::Key_F3, Qt::ShiftModifier);
+    QCOMPARE(fired, 0);
+    QCOMPARE(w.form1.Row(), 2);
+    QVERIFY(w.search.isVisible());
 }
 
 void TestSearchWindow::closingKeepsSettingsAndPositionAndOpenKeepsPosition() {
