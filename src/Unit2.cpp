@@ -1,5 +1,6 @@
 #include "Unit2.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QFrame>
@@ -164,10 +165,11 @@ void TfrmSearch::SearchOnward() {
     position_ = outcome.position;
 
     if (outcome.Found()) {
-        const bool wasActive = isActiveWindow();
+        // (isActiveWindow() would also hold while the main window is active.)
+        const bool wasActive = QApplication::activeWindow() == this;
         form1_->SetRow(outcome.row);
         // The user goes on searching from here.
-        if (wasActive && !isActiveWindow())
+        if (wasActive && QApplication::activeWindow() != this)
             activateWindow();
     } else {
         Msg::Information(this, QStringLiteral("No matches found in the string table"));
