@@ -63,7 +63,13 @@ TStringGrid::TStringGrid(QWidget* parent) : QTableView(parent) {
     fixed_->horizontalHeader()->viewport()->installEventFilter(this);
     viewport()->stackUnder(fixed_);
 
-    connect(verticalScrollBar(), &QScrollBar::valueChanged, fixed_->verticalScrollBar(), &QScrollBar::setValue);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        // The fixed view may not have laid out a new model yet.
+        QScrollBar* mine = fixed_->verticalScrollBar();
+        if (mine->maximum() < value)
+            mine->setRange(0, verticalScrollBar()->maximum());
+        mine->setValue(value);
+    });
     connect(fixed_->verticalScrollBar(), &QScrollBar::valueChanged, verticalScrollBar(), &QScrollBar::setValue);
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section, int, int newSize) {
         if (section == TextColumn && newSize > 0)

@@ -63,6 +63,10 @@ public:
     // A key event, when given, is then typed into it.
     bool StartEditor(EditStart how, QKeyEvent* typed = nullptr);
 
+    // Scrolls vertically only: sideways, the text column would slide under
+    // the fixed columns.
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+
     // Used by the delegate.
     void EditorCreated(QLineEdit* editor) { editor_ = editor; }
     void EditorTookText(int tableRow);
@@ -80,7 +84,6 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     void updateGeometries() override;
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,15 +1,20 @@
 #include "MainWindowParts.h"
 
+#include <algorithm>
+
 #include <QLabel>
 #include <QPainter>
 
 #include "CodePage.h"
 
-TGauge::TGauge(QWidget* parent) : QProgressBar(parent) {
-    setRange(0, 100);
-    setValue(0);
-    setTextVisible(true);
-    setAttribute(Qt::WA_OpaquePaintEvent);
+TGauge::TGauge(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
+
+void TGauge::setValue(int percent) {
+    percent = std::clamp(percent, 0, 100);
+    if (percent == value_)
+        return;
+    value_ = percent;
+    update();
 }
 
 void TGauge::paintEvent(QPaintEvent*) {
@@ -20,13 +25,12 @@ void TGauge::paintEvent(QPaintEvent*) {
     p.drawRect(r.adjusted(0, 0, -1, -1));
 
     const QRect inner = r.adjusted(1, 1, -1, -1);
-    const int span = maximum() - minimum();
-    const int filled = span > 0 ? inner.width() * (value() - minimum()) / span : 0;
+    const int filled = inner.width() * value_ / 100;
     const QRect done(inner.left(), inner.top(), filled, inner.height());
     const QColor navy(0, 0, 128);
     p.fillRect(done, navy);
 
-    const QString label = QString::asprintf("%d%%", value());
+    const QString label = QString::asprintf("%d%%", value_);
     p.setFont(font());
     p.save();
     p.setClipRect(inner.adjusted(filled, 0, 0, 0));

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QLocale>
-#include <QProgressBar>
+#include <QWidget>
 #include <QString>
 
 #include "table/ProgressDisplay.h"
@@ -12,13 +12,20 @@ class QWidget;
 // The progress gauge: white with a thin border, filled in navy in proportion
 // to its value, the value written in the middle ("40%"), in navy over the
 // white part and in white over the navy part.
-class TGauge : public QProgressBar {
+// Setting the value only schedules a paint; the reader's explicit repaint
+// draws it.
+class TGauge : public QWidget {
     Q_OBJECT
 public:
     explicit TGauge(QWidget* parent = nullptr);
+    int value() const { return value_; }
+    void setValue(int percent);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    int value_ = 0;
 };
 
 // The main window's progress display: the progress panel with its gauge and

@@ -129,7 +129,19 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
 TForm1::~TForm1() {
     if (qApp)
         qApp->removeEventFilter(this);
+    // The controls outlive this part of the window while they are torn down:
+    // nothing they report may reach it any more.
+    StringGrid1->SetEditGuard({});
+    StringGrid1->SetEditorTakesText({});
+    for (QObject* child : findChildren<QObject*>())
+        disconnect(child, nullptr, this, nullptr);
     delete progress_;
+    progress_ = nullptr;
+    // The grid and its model read the table, which goes before the children.
+    delete StringGrid1;
+    StringGrid1 = nullptr;
+    delete Model;
+    Model = nullptr;
 }
 
 void TForm1::BuildToolBar() {
@@ -254,11 +266,11 @@ void TForm1::BuildGridPanel() {
     Panel3 = new QWidget(Panel2);
     Panel3->setObjectName(QStringLiteral("Panel3"));
     Panel3->setGeometry(30, 65, StartWidth - 60, 26);
+    // Opaque, so showing it during a load repaints nothing beneath.
+    Panel3->setAutoFillBackground(true);
     bar = new TGauge(Panel3);
     bar->setObjectName(QStringLiteral("bar"));
-    auto* barFill = new QHBoxLayout(Panel3);
-    barFill->setContentsMargins(0, 0, 0, 0);
-    barFill->addWidget(bar);
+    bar->setGeometry(0, 0, StartWidth - 60, 26);
     Panel3->hide();
 }
 
@@ -279,7 +291,6 @@ void TForm1::BuildEditorPanel() {
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo1->setTabChangesFocus(true);
     Memo1->setEnabled(false);
-    Memo1->installEventFilter(this);
     connect(Memo1, &QPlainTextEdit::textChanged, this, [this] {
         if (!memoEmptying_)
             Memo1Change();
@@ -400,18 +411,20 @@ void TForm1::SpeedButton4Click() {
         Msg::Error(this, QStringLiteral("This is not a def file!"));
         return;
     }
-    Panel6->hide();
-
+    // The logo goes for good, succeed or fail. Hidden once the load is over:
+    // hiding it now would have the progress repaints redraw the grid beneath.
     const int keep = std::max(Row(), 1);
     Model->BeginReset();
     try {
         LoadDefFile(QFile::encodeName(path).toStdString(), table_, Progress());
     } catch (...) {
         // The table is as it was; so are the label and the controls.
+        Panel6->hide();
         Model->EndReset();
         StringGrid1->MoveTo(std::min(keep, table_.RowCount() - 1));
         throw;
     }
+    Panel6->hide();
     Model->EndReset();
     // The current row stays, or moves up to the new last row; the editor box
     // keeps its text until the next refill.
@@ -556,6 +569,7 @@ void TForm1::FormResize() {
     const int fixed = StringGrid1->ColumnWidth(0) + StringGrid1->ColumnWidth(1) + StringGrid1->ColumnWidth(2);
     StringGrid1->SetColumnWidth(TStringGrid::TextColumn, std::max(1, w - fixed - 40));
     Panel3->resize(std::max(0, w - 60), 26);
+    bar->resize(Panel3->size());
 }
 
 void TForm1::resizeEvent(QResizeEvent* event) {
@@ -599,10 +613,22 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
             close();
             return true;
         }
-        // Memo1KeyDown: every key but the focus moves records the undo state
-        // before it takes effect.
-        if (watched == Memo1 && key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab)
-            CreateUndo();
+        // Memo1KeyDown: every key but the focus moves (and a modifier pressed
+        // on its own) records the undo state before it takes effect.
+        if (watched == Memo1) {
+            switch (key->key()) {
+            case Qt::Key_Tab:
+            case Qt::Key_Backtab:
+            case Qt::Key_Shift:
+            case Qt::Key_Control:
+            case Qt::Key_Alt:
+            case Qt::Key_AltGr:
+            case Qt::Key_Meta:
+                break;
+            default:
+                CreateUndo();
+            }
+        }
     }
     return QMainWindow::eventFilter(watched, event);
 }

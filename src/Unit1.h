@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 
+#include "CodePageInput.h"
 #include "table/ProgressDisplay.h"
 #include "table/StringTable.h"
 
@@ -18,9 +19,6 @@ class StringTableModel;
 class TStringGrid;
 class TGauge;
 class TMainProgress;
-namespace CodePageInput {
-class PlainTextEdit;
-}
 
 class TfrmSearch;
 class TForm3;

@@ -15,7 +15,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from desktop import Desktop, def_bytes, read_def, wait_file, wait_for  # noqa: E402
 
 EDITOR = os.environ.get("DARVEL_EDITOR", "")
-MAIN_TITLE = "DarvelEditor - Darvel def file editor"
+MAIN_TITLE = "Darvel def file editor"
 OPEN_TITLE = "Open Darvel def file"
 SAVE_TITLE = "Saving def file..."
 SEARCH_TITLE = "Searching in string table"
@@ -57,9 +57,15 @@ class Roads(unittest.TestCase):
     def start_program(self):
         self.proc = self.d.start([EDITOR])
         self.main = self.d.wait_window(MAIN_TITLE)
-        # The splash comes up over the main window on its first activation;
-        # a person closes it with its button.
-        splash = wait_for("the splash", lambda: self._splash(), timeout=20)
+        # There is no window manager to hand the new window the focus, as a
+        # desktop would: give it, and the splash comes up over the main
+        # window on that first activation. A person closes it with its button.
+        def splash_up():
+            found = self._splash()
+            if not found:
+                self.d.focus(self.main)
+            return found
+        splash = wait_for("the splash", splash_up, timeout=20, interval=0.2)
         self.d.click(splash, *SPLASH_CLOSE)
         self.d.wait_gone(splash)
         return self.main
@@ -94,6 +100,11 @@ class Roads(unittest.TestCase):
             f.write(def_bytes(entries))
         return path
 
+    def assert_saved(self, saved, want):
+        # The texts first, for a readable difference; then every byte.
+        self.assertEqual(read_def(saved), want)
+        self.assertEqual(saved, def_bytes(want))
+
     def assert_alive(self):
         self.assertIsNone(self.proc.poll(), "the program ended:\n" + self.d.app_output())
 
@@ -112,7 +123,7 @@ class Roads(unittest.TestCase):
         saved = self.save_as(out)
         want = list(entries)
         want[2] = (want[2][0], want[2][1] + b" edited")
-        self.assertEqual(saved, def_bytes(want))
+        self.assert_saved(saved, want)
         self.assert_alive()
 
     def test_wrong_extension_refused(self):
@@ -149,7 +160,7 @@ class Roads(unittest.TestCase):
         saved = self.save_as(os.path.join(self.work, "found.def"))
         want = list(entries)
         want[3] = (4, b"needle two!")
-        self.assertEqual(saved, def_bytes(want))
+        self.assert_saved(saved, want)
         self.assert_alive()
 
     def test_import_selected_rows(self):
@@ -190,7 +201,7 @@ class Roads(unittest.TestCase):
         saved = self.save_as(os.path.join(self.work, "kept.def"))
         want = list(entries)
         want[0] = (want[0][0], want[0][1] + b" kept")
-        self.assertEqual(saved, def_bytes(want))
+        self.assert_saved(saved, want)
 
 
 if __name__ == "__main__":

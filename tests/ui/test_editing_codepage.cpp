@@ -14,7 +14,6 @@
 class TestCodePageInput : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { uitest::EnsureRuntimeDir(); }
     void validatorStripsAndKeepsCaret_data();
     void validatorStripsAndKeepsCaret();
     void lineEditTypingAndPaste();
@@ -71,5 +70,5 @@ void TestCodePageInput::memoTypingAndPaste() {
     QCOMPARE(memo.document()->toRawText(), QStringLiteral("ab\u2029\u20ac\u00ff"));
 }
 
-QTEST_MAIN(TestCodePageInput)
+DARVEL_TEST_MAIN(TestCodePageInput)
 #include "test_editing_codepage.moc"

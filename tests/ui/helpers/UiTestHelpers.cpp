@@ -9,9 +9,13 @@
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest>
 
+#include "MainWindowGrid.h"
 #include "Modal.h"
+#include "StringTableModel.h"
+#include "Unit1.h"
 
 namespace uitest {
 
@@ -174,6 +178,47 @@ int ModalScript::Run(QDialog& dialog) {
     }
     dialog.accept();
     return int(QDialog::Accepted);
+}
+
+void OpenThroughWindow(TForm1& form, ModalScript& script, const QString& path) {
+    script.QueueFile(path);
+    QTest::mouseClick(form.SpeedButton4, Qt::LeftButton);
+}
+
+namespace {
+void PressCell(TForm1& form, int tableRow, int column) {
+    TStringGrid* grid = form.StringGrid1;
+    const QModelIndex text = grid->model()->index(StringTableModel::ModelRow(tableRow), TStringGrid::TextColumn);
+    grid->scrollTo(text);
+    if (column == TStringGrid::TextColumn) {
+        QTest::mousePress(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->visualRect(text).center());
+        QTest::mouseRelease(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->visualRect(text).center());
+        return;
+    }
+    QTableView* fixed = grid->FixedView();
+    const QModelIndex cell = fixed->model()->index(StringTableModel::ModelRow(tableRow), column);
+    QTest::mousePress(fixed->viewport(), Qt::LeftButton, Qt::NoModifier, fixed->visualRect(cell).center());
+    QTest::mouseRelease(fixed->viewport(), Qt::LeftButton, Qt::NoModifier, fixed->visualRect(cell).center());
+}
+}  // namespace
+
+void PressTextCell(TForm1& form, int tableRow) { PressCell(form, tableRow, TStringGrid::TextColumn); }
+void PressIdCell(TForm1& form, int tableRow) { PressCell(form, tableRow, 1); }
+
+FixtureDir::FixtureDir() {
+    QTemporaryDir d(QDir::tempPath() + QStringLiteral("/darvel-test-XXXXXX"));
+    d.setAutoRemove(false);
+    dir_ = d.path();
+}
+
+FixtureDir::~FixtureDir() { QDir(dir_).removeRecursively(); }
+
+QString FixtureDir::Path(const QString& name) const { return dir_ + QLatin1Char('/') + name; }
+
+QString FixtureDir::WriteDef(const QString& name, const std::vector<DefString>& strings) const {
+    const QString p = Path(name);
+    WriteFile(p, DefFileBytes(strings));
+    return p;
 }
 
 }  // namespace uitest

@@ -12,9 +12,13 @@
 
 #include <QMessageBox>
 #include <QString>
+#include <QtTest>
+
+#include "Application.h"
 
 class QDialog;
 class QWidget;
+class TForm1;
 
 namespace uitest {
 
@@ -89,4 +93,41 @@ private:
     std::vector<ShownDialog> shown_;
 };
 
+// --- the main window -------------------------------------------------------
+
+// Opens path in the main window the way a user does: the Open button, the
+// open dialog answered with path. Errors go to the error box (recorded).
+void OpenThroughWindow(TForm1& form, ModalScript& script, const QString& path);
+
+// Presses the left mouse button on the text cell of a table row of the main
+// grid (scrolled into view first), or on the StringID cell.
+void PressTextCell(TForm1& form, int tableRow);
+void PressIdCell(TForm1& form, int tableRow);
+
+// A private folder for fixtures, removed at the end.
+class FixtureDir {
+public:
+    FixtureDir();
+    ~FixtureDir();
+    QString Path(const QString& name) const;
+    // Writes a def file holding strings and returns its path.
+    QString WriteDef(const QString& name, const std::vector<DefString>& strings) const;
+
+private:
+    QString dir_;
+};
+
 }  // namespace uitest
+
+// A main() for window tests: the program's own application class (so errors
+// reach its error box), the program's name (so message boxes have their
+// caption) and a private runtime folder.
+#define DARVEL_TEST_MAIN(TestClass)                                          \
+    int main(int argc, char** argv) {                                        \
+        uitest::EnsureRuntimeDir();                                          \
+        DarvelApplication app(argc, argv);                                   \
+        QCoreApplication::setApplicationName(QStringLiteral("DarvelEditor")); \
+        TestClass tc;                                                        \
+        QTEST_SET_MAIN_SOURCE_PATH                                           \
+        return QTest::qExec(&tc, argc, argv);                                \
+    }

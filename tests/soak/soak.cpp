@@ -1,0 +1,534 @@
+// A long random walk over the real windows, offscreen: clicks on any cell,
+// keys, typing, Validate, Undo, searches, column switches, resizes, opens of
+// good and broken files, imports and saves. After every step it checks what
+// must always hold:
+//   - the main table holds exactly what the last successfully opened file
+//     held, apart from the edits made since (its row count never changes);
+//   - a saved file reads back to the table shown (the bytes the reader drops
+//     aside, positions laid out afresh);
+//   - the current row is a string row.
+// Built with AddressSanitizer and UndefinedBehaviorSanitizer, so any memory
+// fault ends the run with a report. The seed is printed first; run again with
+// the same seed to replay a failure:  soak [seed] [steps]
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+#include <QWheelEvent>
+
+#include "Application.h"
+#include "Modal.h"
+#include "Unit1.h"
+#include "Unit2.h"
+#include "Unit3.h"
+#include "Unit4.h"
+#include "helpers/UiTestHelpers.h"
+#include "table/DefFile.h"
+
+namespace {
+
+[[noreturn]] void fail(std::uint64_t seed, long step, const std::string& what) {
+    std::fprintf(stderr, "soak: FAILED at step %ld (seed %" PRIu64 "): %s\n", step, seed, what.c_str());
+    std::fflush(stderr);
+    std::abort();
+}
+
+bool dropped(unsigned char b) { return b != 0 && (b < 0x15 || b == 0xFF); }
+
+std::string filtered(const std::string& s) {
+    std::string out;
+    for (unsigned char c : s)
+        if (!dropped(c))
+            out.push_back(static_cast<char>(c));
+    return out;
+}
+
+TStringTable loadFresh(const std::string& path, bool& ok) {
+    TStringTable t;
+    NullProgressDisplay none;
+    try {
+        LoadDefFile(path, t, none);
+        ok = true;
+    } catch (const std::exception&) {
+        ok = false;
+    }
+    return t;
+}
+
+class Soak {
+public:
+    Soak(std::uint64_t seed, long steps) : seed_(seed), steps_(steps), rng_(seed) {}
+
+    int Run() {
+        MakeFiles();
+        form1_ = new TForm1;
+        search_ = new TfrmSearch(form1_);
+        form3_ = new TForm3(form1_, 1);
+        import_ = new TfrmImport(form1_);
+        form1_->SetWindows(search_, form3_, import_);
+        Modal::SetRunner([this](QDialog& d) { return Answer(d); });
+        form1_->show();
+        QCoreApplication::processEvents();
+
+        grid_ = Find<QTableView>(form1_, "StringGrid1");
+        memo_ = form1_->findChild<QWidget*>(QStringLiteral("Memo1"));
+        if (!grid_ || !memo_)
+            fail(seed_, 0, "the main window's grid or editor box is missing");
+
+        for (step_ = 1; step_ <= steps_; ++step_) {
+            Act();
+            QCoreApplication::processEvents();
+            Check();
+            if (step_ % 2000 == 0)
+                std::printf("soak: %ld steps, %d opens, %d saves checked, %d imports, %d searches, %d errors shown\n",
+                            step_, opens_, saves_, imports_, searches_, errors_);
+        }
+        // Closed the way the program ends, before the windows go.
+        form1_->hide();
+        search_->hide();
+        import_->hide();
+        QCoreApplication::processEvents();
+        Modal::SetRunner({});
+        for (const auto& [text, count] : boxTexts_)
+            std::printf("soak: message \"%s\" shown %d times\n", text.c_str(), count);
+        std::printf("soak: done, seed %" PRIu64 ", %ld steps, %d opens, %d saves checked, %d imports, %d searches, "
+                    "%d errors shown\n",
+                    seed_, steps_, opens_, saves_, imports_, searches_, errors_);
+        delete import_;
+        delete form3_;
+        delete search_;
+        delete form1_;
+        return 0;
+    }
+
+private:
+    template <class T>
+    T* Find(QWidget* in, const char* name) {
+        return in->findChild<T*>(QString::fromLatin1(name));
+    }
+
+    int Pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
+    bool Chance(int percent) { return Pick(1, 100) <= percent; }
+
+    // --- fixtures -----------------------------------------------------------
+    std::string RandomText(int maxLen) {
+        std::string s;
+        const int len = Pick(0, maxLen);
+        for (int i = 0; i < len; ++i) {
+            const int kind = Pick(1, 10);
+            if (kind <= 6)
+                s.push_back(static_cast<char>(Pick('a', 'z')));
+            else if (kind <= 8)
+                s.push_back(static_cast<char>(Pick('A', 'Z')));
+            else
+                s.push_back(static_cast<char>(Pick(1, 255)));  // any byte, dropped ones too
+        }
+        return s;
+    }
+
+    void AddFile(const QString& name, const std::string& bytes, bool good) {
+        const QString path = dir_.filePath(name);
+        if (!uitest::WriteFile(path, bytes))
+            fail(seed_, 0, "cannot write fixture " + path.toStdString());
+        (good ? goodFiles_ : badFiles_).push_back(path);
+    }
+
+    void MakeFiles() {
+        if (!dir_.isValid())
+            fail(seed_, 0, "no temporary folder");
+        for (int f = 0; f < 6; ++f) {
+            const int sizes[] = {0, 1, 3, 17, 120, 700};
+            std::vector<uitest::DefString> strings;
+            int id = Pick(-50, 50);
+            for (int i = 0; i < sizes[f]; ++i) {
+                id += Pick(0, 3);  // ascending with repeats, as the import expects
+                strings.push_back({id, RandomText(40)});
+            }
+            AddFile(QStringLiteral("good%1.def").arg(f), uitest::DefFileBytes(strings), true);
+        }
+        std::string broken = uitest::DefFileBytes(uitest::NumberedStrings(30));
+        AddFile(QStringLiteral("truncated.def"), broken.substr(0, broken.size() / 2), false);
+        AddFile(QStringLiteral("empty.def"), std::string(), false);
+        std::string huge = broken;
+        huge[2] = 1;  // claims more than 65,535 strings
+        AddFile(QStringLiteral("toomany.def"), huge, false);
+        std::string wild = broken;
+        wild[12] = '\x7F';  // the first offset points past the end
+        AddFile(QStringLiteral("wildoffset.def"), wild, false);
+        AddFile(QStringLiteral("notes.txt"), broken, false);
+        AddFile(QStringLiteral("SHOUT.DEF"), broken, false);
+        badFiles_.push_back(dir_.filePath(QStringLiteral("missing.def")));
+        badFiles_.push_back(dir_.filePath(QStringLiteral("no/such/folder/x.def")));
+    }
+
+    // --- the modal dialogs ---------------------------------------------------
+    int Answer(QDialog& d) {
+        if (auto* fd = qobject_cast<QFileDialog*>(&d)) {
+            if (nextFile_.isEmpty()) {
+                d.reject();
+                return QDialog::Rejected;
+            }
+            fd->selectFile(nextFile_);
+            fd->setResult(QDialog::Accepted);
+            chosen_ = nextFile_;
+            nextFile_.clear();
+            return QDialog::Accepted;
+        }
+        if (auto* box = qobject_cast<QMessageBox*>(&d)) {
+            if (box->objectName() == QLatin1String("UnsavedChangesBox")) {
+                // Always stay: the walk goes on.
+                box->escapeButton() ? box->escapeButton()->click() : box->reject();
+                ++questions_;
+                return QDialog::Rejected;
+            }
+            ++errors_;
+            ++boxTexts_[box->text().toStdString()];
+            box->accept();
+            return QDialog::Accepted;
+        }
+        // The splash and About window: seen and closed at once.
+        d.reject();
+        return QDialog::Rejected;
+    }
+
+    // --- the actions ------------------------------------------------------------
+    void Act() {
+        const int a = Pick(1, 100);
+        if (a <= 22)
+            ClickCell();
+        else if (a <= 40)
+            GridKey();
+        else if (a <= 44)
+            Wheel();
+        else if (a <= 58)
+            TypeInMemo();
+        else if (a <= 64)
+            Click(form1_, "SpeedButton3");  // Validate
+        else if (a <= 68)
+            Click(form1_, "SpeedButton7");  // Undo
+        else if (a <= 74)
+            Search();
+        else if (a <= 76)
+            ColumnSwitch();
+        else if (a <= 78)
+            Resize();
+        else if (a <= 86)
+            Open();
+        else if (a <= 90)
+            Import();
+        else if (a <= 96)
+            Save();
+        else if (a <= 98)
+            Escape();
+        else
+            Click(form1_, "SpeedButton5");  // About
+    }
+
+    void Click(QWidget* in, const char* name) {
+        auto* b = Find<QAbstractButton>(in, name);
+        if (!b)
+            fail(seed_, step_, std::string("no button ") + name);
+        if (b->isEnabled() && b->isVisible())
+            QTest::mouseClick(b, Qt::LeftButton);
+    }
+
+    void ClickCell() {
+        if (!grid_->isEnabled())
+            return;
+        QWidget* vp = grid_->viewport();
+        const QPoint at(Pick(0, std::max(0, vp->width() - 1)), Pick(0, std::max(0, vp->height() - 1)));
+        if (Chance(15))
+            QTest::mouseDClick(vp, Qt::LeftButton, {}, at);
+        else
+            QTest::mouseClick(vp, Qt::LeftButton, Chance(10) ? Qt::ShiftModifier : Qt::KeyboardModifiers(), at);
+    }
+
+    void GridKey() {
+        static const Qt::Key keys[] = {Qt::Key_Up,   Qt::Key_Down,   Qt::Key_PageUp, Qt::Key_PageDown,
+                                       Qt::Key_Home, Qt::Key_End,    Qt::Key_Left,   Qt::Key_Right,
+                                       Qt::Key_F2,   Qt::Key_Return, Qt::Key_Tab,    Qt::Key_Backspace,
+                                       Qt::Key_Delete, Qt::Key_A,    Qt::Key_Z};
+        QWidget* target = QApplication::focusWidget();
+        if (!target || target->window() != form1_)
+            target = grid_;
+        const Qt::Key k = keys[Pick(0, int(std::size(keys)) - 1)];
+        Qt::KeyboardModifiers mods;
+        if (Chance(15))
+            mods |= Qt::ControlModifier;
+        if (Chance(10))
+            mods |= Qt::ShiftModifier;
+        const QString text = (k == Qt::Key_A || k == Qt::Key_Z) && !(mods & Qt::ControlModifier)
+                                 ? QString(QChar(k == Qt::Key_A ? 'a' : 'z'))
+                                 : QString();
+        QTest::sendKeyEvent(QTest::Press, target, k, text, mods);
+        QTest::sendKeyEvent(QTest::Release, target, k, text, mods);
+    }
+
+    void Wheel() {
+        if (!grid_->isEnabled())
+            return;
+        QWidget* vp = grid_->viewport();
+        const QPointF at(vp->width() / 2.0, vp->height() / 2.0);
+        QWheelEvent e(at, vp->mapToGlobal(at), QPoint(), QPoint(0, Chance(50) ? 120 : -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(vp, &e);
+    }
+
+    void TypeInMemo() {
+        if (!memo_->isEnabled())
+            return;
+        QTest::mouseClick(memo_->focusProxy() ? memo_->focusProxy() : memo_, Qt::LeftButton);
+        QString text;
+        const int len = Pick(1, 8);
+        for (int i = 0; i < len; ++i) {
+            const int kind = Pick(1, 20);
+            if (kind == 1)
+                text += QChar(0x03A9);  // not in the code page: left out
+            else if (kind == 2)
+                text += QChar(0x00E9);
+            else if (kind == 3)
+                text += QLatin1Char('\n');
+            else
+                text += QChar(Pick('a', 'z'));
+        }
+        uitest::TypeText(memo_, text);
+        if (Chance(20)) {
+            QTest::keyClick(memo_, Qt::Key_Backspace);
+        }
+    }
+
+    void Search() {
+        if (!search_->isVisible()) {
+            Click(form1_, "SpeedButton6");
+            if (!search_->isVisible())
+                return;
+        }
+        ++searches_;
+        if (Chance(20)) {
+            auto items = search_->findChildren<QRadioButton*>();
+            if (!items.isEmpty())
+                QTest::mouseClick(items[Pick(0, int(items.size()) - 1)], Qt::LeftButton);
+        }
+        if (Chance(15)) {
+            auto boxes = search_->findChildren<QCheckBox*>();
+            if (!boxes.isEmpty()) {
+                QCheckBox* b = boxes[Pick(0, int(boxes.size()) - 1)];
+                if (b->isEnabled())
+                    QTest::mouseClick(b, Qt::LeftButton);
+            }
+        }
+        if (auto* edit = Find<QLineEdit>(search_, "Edit1"); edit && Chance(40)) {
+            const TStringTable& t = form1_->Table();
+            const int r = Pick(0, t.RowCount());
+            const std::string& cell = t.Cells(Pick(0, 3), r);
+            const int from = cell.empty() ? 0 : Pick(0, int(cell.size()) - 1);
+            edit->setText(QString::fromLatin1(cell.substr(from, Pick(0, 4)).c_str()));
+        }
+        const int how = Pick(1, 10);
+        if (how <= 5)
+            Click(search_, "SpeedButton4");  // Search!
+        else if (how <= 7)
+            QTest::keyClick(search_, Qt::Key_F3);
+        else if (how <= 8)
+            Click(search_, "SpeedButton1");  // New Search
+        else
+            Click(search_, "SpeedButton2");  // Exit
+    }
+
+    void ColumnSwitch() {
+        static const char* items[] = {"ShowStringNo1", "ShowStringID1", "ShowStringPos1"};
+        auto* item = form1_->findChild<QAction*>(QString::fromLatin1(items[Pick(0, 2)]));
+        if (!item)
+            fail(seed_, step_, "a column switch is missing");
+        if (grid_->isEnabled())
+            item->trigger();
+    }
+
+    void Resize() { form1_->resize(Pick(400, 1300), Pick(300, 900)); }
+
+    void Open() {
+        QString path;
+        if (Chance(70))
+            path = goodFiles_[Pick(0, int(goodFiles_.size()) - 1)];
+        else
+            path = badFiles_[Pick(0, int(badFiles_.size()) - 1)];
+        if (Chance(5))
+            path.clear();  // cancelled
+        nextFile_ = path;
+        chosen_.clear();
+        auto* open = Find<QAbstractButton>(form1_, "SpeedButton4");
+        QTest::mouseClick(open, Qt::LeftButton);
+        nextFile_.clear();
+        if (chosen_.isEmpty())
+            return;
+        ++opens_;
+        bool ok = false;
+        TStringTable fresh = loadFresh(chosen_.toStdString(), ok);
+        if (ok && chosen_.endsWith(QLatin1String(".def"))) {
+            // The window shows exactly what the file holds.
+            const TStringTable& t = form1_->Table();
+            if (t.RowCount() != fresh.RowCount())
+                fail(seed_, step_, "opened " + chosen_.toStdString() + " but the table has " +
+                                       std::to_string(t.RowCount()) + " rows");
+            for (int r = 0; r < t.RowCount(); ++r)
+                for (int c = 0; c < TStringTable::ColCount; ++c)
+                    if (t.Cells(c, r) != fresh.Cells(c, r))
+                        fail(seed_, step_, "opened " + chosen_.toStdString() + " but cell (" + std::to_string(c) +
+                                               ", " + std::to_string(r) + ") differs");
+            shown_ = std::move(fresh);
+            loaded_ = true;
+        }
+    }
+
+    void Import() {
+        if (!Find<QAbstractButton>(form1_, "SpeedButton8")->isEnabled())
+            return;
+        nextFile_ = Chance(85) ? goodFiles_[Pick(0, int(goodFiles_.size()) - 1)]
+                               : badFiles_[Pick(0, int(badFiles_.size()) - 1)];
+        Click(form1_, "SpeedButton8");
+        nextFile_.clear();
+        if (!import_->isVisible())
+            return;
+        auto* sg = Find<QTableView>(import_, "sgImport");
+        QWidget* vp = sg->viewport();
+        QTest::mouseClick(vp, Qt::LeftButton, {}, QPoint(Pick(0, vp->width() - 1), Pick(0, vp->height() - 1)));
+        if (Chance(60))
+            QTest::mouseClick(vp, Qt::LeftButton, Qt::ShiftModifier,
+                              QPoint(Pick(0, vp->width() - 1), Pick(0, vp->height() - 1)));
+        if (Chance(75)) {
+            ++imports_;
+            // The import changes texts by matching StringIDs; the expected
+            // table follows what the window shows from here on.
+            Click(import_, "btnImport");
+        } else {
+            Click(import_, "btnCancel");
+        }
+    }
+
+    void Save() {
+        if (!Find<QAbstractButton>(form1_, "SpeedButton2")->isEnabled())
+            return;
+        const QString path = Chance(90) ? dir_.filePath(QStringLiteral("saved%1.def").arg(step_ % 7))
+                                        : dir_.filePath(QStringLiteral("no/such/folder/saved.def"));
+        nextFile_ = path;
+        chosen_.clear();
+        const int errorsBefore = errors_;
+        Click(form1_, "SpeedButton2");
+        nextFile_.clear();
+        if (chosen_.isEmpty() || errors_ != errorsBefore)
+            return;
+        bool ok = false;
+        const TStringTable back = loadFresh(path.toStdString(), ok);
+        if (!ok)
+            fail(seed_, step_, "a saved file does not read back: " + path.toStdString());
+        const TStringTable& t = form1_->Table();
+        if (back.RowCount() != t.RowCount())
+            fail(seed_, step_, "saved file holds " + std::to_string(back.RowCount() - 1) + " strings, table " +
+                                   std::to_string(t.RowCount() - 1));
+        for (int r = 1; r < t.RowCount(); ++r) {
+            if (StringIdOf(back.Cells(1, r)) != StringIdOf(t.Cells(1, r)))
+                fail(seed_, step_, "saved StringID differs in row " + std::to_string(r));
+            if (back.Cells(3, r) != filtered(t.Cells(3, r)))
+                fail(seed_, step_, "saved text differs in row " + std::to_string(r));
+        }
+        ++saves_;
+    }
+
+    void Escape() {
+        QWidget* target = QApplication::focusWidget();
+        if (!target || target->window() != form1_)
+            target = form1_;
+        QTest::keyClick(target, Qt::Key_Escape);
+        if (!form1_->isVisible()) {
+            // Nothing was unsaved and the window closed: a person starts the
+            // program again; here the same window comes back.
+            ++restarts_;
+            form1_->show();
+        }
+    }
+
+    // --- what must always hold ------------------------------------------------
+    void Check() {
+        const TStringTable& t = form1_->Table();
+        if (!loaded_)
+            return;
+        if (t.RowCount() != shown_.RowCount())
+            fail(seed_, step_, "the table has " + std::to_string(t.RowCount()) + " rows, the last file opened " +
+                                   std::to_string(shown_.RowCount()));
+        for (int r = 0; r < t.RowCount(); ++r)
+            for (int c = 0; c < 3; ++c)
+                if (t.Cells(c, r) != shown_.Cells(c, r))
+                    fail(seed_, step_, "cell (" + std::to_string(c) + ", " + std::to_string(r) +
+                                           ") changed: it may only change through an open");
+        if (t.RowCount() > 1 && (form1_->Row() < 1 || form1_->Row() >= t.RowCount()))
+            fail(seed_, step_, "the current row " + std::to_string(form1_->Row()) + " is not a string row");
+        // Texts change through editing and the import, but never take a NUL
+        // or a byte the reader would drop, apart from the CR LF of a line
+        // break that Validate writes.
+        for (int r = 1; r < t.RowCount(); ++r)
+            for (unsigned char ch : t.Cells(3, r))
+                if (ch == 0 || (dropped(ch) && ch != '\r' && ch != '\n'))
+                    fail(seed_, step_, "row " + std::to_string(r) + " holds byte " + std::to_string(ch));
+    }
+
+    std::uint64_t seed_;
+    long steps_;
+    long step_ = 0;
+    std::mt19937_64 rng_;
+    QTemporaryDir dir_;
+    std::vector<QString> goodFiles_, badFiles_;
+    QString nextFile_, chosen_;
+    std::map<std::string, int> boxTexts_;
+    TForm1* form1_ = nullptr;
+    TfrmSearch* search_ = nullptr;
+    TForm3* form3_ = nullptr;
+    TfrmImport* import_ = nullptr;
+    QTableView* grid_ = nullptr;
+    QWidget* memo_ = nullptr;
+    TStringTable shown_;
+    bool loaded_ = false;
+    int opens_ = 0, saves_ = 0, imports_ = 0, searches_ = 0, errors_ = 0, questions_ = 0, restarts_ = 0;
+};
+
+}  // namespace
+
+// The offscreen platform's notes about what it cannot do are not faults.
+void quietHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtDebugMsg || type == QtInfoMsg || message.contains(QLatin1String("does not support")) ||
+        message.contains(QLatin1String("not accepted by receiving widget")))
+        return;
+    std::fprintf(stderr, "%s\n", qUtf8Printable(qFormatLogMessage(type, context, message)));
+}
+
+int main(int argc, char** argv) {
+    std::uint64_t seed = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : std::random_device{}();
+    const long steps = argc > 2 ? std::strtol(argv[2], nullptr, 10) : 20000;
+    std::printf("soak: seed %" PRIu64 ", %ld steps (replay: %s %" PRIu64 " %ld)\n", seed, steps, argv[0], seed,
+                steps);
+    std::fflush(stdout);
+    uitest::EnsureRuntimeDir();
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(quietHandler);
+    DarvelApplication app(argc, argv);
+    return Soak(seed, steps).Run();
+}
