@@ -293,6 +293,13 @@ void TestImportWindow::sameSizeReadKeepsTheSelection() {
     QCOMPARE(SelectionOf(w), (Selection{3, 6, 6}));
     QCOMPARE(w.Table().Cells(3, 8), "B8");
     QCOMPARE(w.sgImport->selectionModel()->selectedRows().size(), 4);
+
+    // A read while the window is open: it stays open, the selection too.
+    QVERIFY(w.isVisible());
+    w.ReadImportFile(WriteDef(Ids(200, 8), "C").toStdString(), form1.Progress());
+    QVERIFY(w.isVisible());
+    QCOMPARE(w.Table().Cells(1, 1), "200");
+    QCOMPARE(SelectionOf(w), (Selection{3, 6, 6}));
 }
 
 void TestImportWindow::otherSizeReadShrinksToTheCurrentRow_data() {
