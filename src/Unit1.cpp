@@ -1,11 +1,14 @@
 #include "Unit1.h"
 
 #include <algorithm>
+#include <new>
 #include <stdexcept>
 
 #include <QAction>
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QCloseEvent>
+#include <QCompleter>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -23,6 +26,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "Application.h"
 #include "CodePage.h"
 #include "CodePageInput.h"
 #include "MainWindowGrid.h"
@@ -71,6 +75,17 @@ QWidget* MakeSpacer(QWidget* parent, const char* name, int width) {
     w->setObjectName(QString::fromLatin1(name));
     w->setFixedSize(width, ButtonHeight);
     return w;
+}
+
+// Runs a file dialog; afterwards no completion list of its name box is left
+// on screen (typing a path and pressing Enter can leave it open, and it would
+// swallow the next click on the main window).
+int RunFileDialog(QFileDialog& dialog) {
+    const int result = Modal::Exec(dialog);
+    for (QCompleter* c : dialog.findChildren<QCompleter*>())
+        if (c->popup() && c->popup()->isVisible())
+            c->popup()->hide();
+    return result;
 }
 
 QString Extension(const QString& path) {
@@ -144,6 +159,21 @@ TForm1::~TForm1() {
     Model = nullptr;
 }
 
+// A command that fails ends here: its error is shown in the default error box,
+// the same one the application shows for anything else that escapes, without
+// the error unwinding through the toolkit's event delivery on its way.
+void TForm1::ConnectCommand(QToolButton* button, void (TForm1::*command)()) {
+    connect(button, &QToolButton::clicked, this, [this, command] {
+        try {
+            (this->*command)();
+        } catch (const std::bad_alloc&) {
+            DarvelApplication::ShowError(QStringLiteral("Out of memory"));
+        } catch (const std::exception& e) {
+            DarvelApplication::ShowError(QString::fromLocal8Bit(e.what()));
+        }
+    });
+}
+
 void TForm1::BuildToolBar() {
     Panel1 = new QWidget(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
@@ -171,13 +201,13 @@ void TForm1::BuildToolBar() {
     Bevel1 = MakeSpacer(ToolBar1, "Bevel1", StartWidth - MinWidth);
     SpeedButton1 = MakeButton(ToolBar1, "SpeedButton1", ":/exit.png", QStringLiteral("Exit program"), true);
 
-    connect(SpeedButton4, &QToolButton::clicked, this, &TForm1::SpeedButton4Click);
-    connect(SpeedButton2, &QToolButton::clicked, this, &TForm1::SpeedButton2Click);
-    connect(SpeedButton8, &QToolButton::clicked, this, &TForm1::SpeedButton8Click);
-    connect(SpeedButton6, &QToolButton::clicked, this, &TForm1::SpeedButton6Click);
-    connect(SpeedButton7, &QToolButton::clicked, this, &TForm1::SpeedButton7Click);
-    connect(SpeedButton5, &QToolButton::clicked, this, &TForm1::SpeedButton5Click);
-    connect(SpeedButton1, &QToolButton::clicked, this, &TForm1::SpeedButton1Click);
+    ConnectCommand(SpeedButton4, &TForm1::SpeedButton4Click);
+    ConnectCommand(SpeedButton2, &TForm1::SpeedButton2Click);
+    ConnectCommand(SpeedButton8, &TForm1::SpeedButton8Click);
+    ConnectCommand(SpeedButton6, &TForm1::SpeedButton6Click);
+    ConnectCommand(SpeedButton7, &TForm1::SpeedButton7Click);
+    ConnectCommand(SpeedButton5, &TForm1::SpeedButton5Click);
+    ConnectCommand(SpeedButton1, &TForm1::SpeedButton1Click);
 
     Label1 = new QLabel(QStringLiteral("Click \"open\" to load a new def file..."), Panel1);
     Label1->setObjectName(QStringLiteral("Label1"));
@@ -305,7 +335,7 @@ void TForm1::BuildEditorPanel() {
                               false);
     SpeedButton3->setFixedSize(45, 45);
     SpeedButton3->move(6, 10);
-    connect(SpeedButton3, &QToolButton::clicked, this, &TForm1::SpeedButton3Click);
+    ConnectCommand(SpeedButton3, &TForm1::SpeedButton3Click);
     row->addWidget(Panel5);
 }
 
@@ -387,7 +417,7 @@ int TForm1::OuterWidth() const { return width(); }
 QString TForm1::RunOpenDialog() {
     OpenDialog1->setDirectory(QStringLiteral("."));
     OpenDialog1->selectFile(lastOpenPath_);
-    if (Modal::Exec(*OpenDialog1) != QDialog::Accepted)
+    if (RunFileDialog(*OpenDialog1) != QDialog::Accepted)
         return {};
     const QString chosen = OpenDialog1->selectedFiles().value(0);
     if (!chosen.isEmpty())
@@ -405,8 +435,11 @@ void TForm1::TextsChanged(int first, int last) {
 
 void TForm1::SpeedButton4Click() {
     const QString path = RunOpenDialog();
-    if (path.isEmpty())
-        return;
+    if (!path.isEmpty())
+        OpenFile(path);
+}
+
+void TForm1::OpenFile(const QString& path) {
     if (Extension(path) != QLatin1String(".def")) {
         Msg::Error(this, QStringLiteral("This is not a def file!"));
         return;
@@ -446,7 +479,7 @@ void TForm1::SpeedButton4Click() {
 void TForm1::SpeedButton2Click() {
     SaveDialog1->setDirectory(QStringLiteral("."));
     SaveDialog1->selectFile(lastSavePath_);
-    if (Modal::Exec(*SaveDialog1) != QDialog::Accepted)
+    if (RunFileDialog(*SaveDialog1) != QDialog::Accepted)
         return;
     const QString path = SaveDialog1->selectedFiles().value(0);
     if (path.isEmpty())

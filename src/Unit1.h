@@ -57,6 +57,10 @@ public:
     // in-place editor showing one of them records the undo state.
     void TextsChanged(int first, int last);
 
+    // Open after the dialog: the extension check, the load, and the controls
+    // a finished load enables.
+    void OpenFile(const QString& path);
+
     // --- state, for the program's own use and its tests -------------------
     // The table holds changes not saved since the last Open or Save as.
     bool HasUnsavedChanges() const { return unsaved_; }
@@ -135,6 +139,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void ConnectCommand(QToolButton* button, void (TForm1::*command)());
     void BuildToolBar();
     void BuildGridPanel();
     void BuildEditorPanel();

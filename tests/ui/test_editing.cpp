@@ -60,11 +60,14 @@ class TestEditing : public QObject {
 private slots:
     void pressOnTextCellRefills();
     void pressOnFixedColumnChangesNothing();
+    void secondPressOfDoubleClickRefillsNothing();
     void keysMoveRowAndRefill_data();
     void keysMoveRowAndRefill();
     void keysThatCannotMoveRefillNothing();
     void wheelMovesOneRowPerNotch();
     void setRowContract();
+    void shiftExtendsSelectionDragSelectsNothing();
+    void tableWithoutStringsHasNoCurrentRow();
 
     void guardWarnsOnRefillValidateAndEachKeystroke();
     void guardIsExactText_data();
@@ -111,6 +114,21 @@ void TestEditing::pressOnFixedColumnChangesNothing() {
     QCOMPARE(e.form.Row(), 2);
     QCOMPARE(e.form.MemoBytes(), std::string("Text 2"));
     QVERIFY(!e.Editor());
+}
+
+void TestEditing::secondPressOfDoubleClickRefillsNothing() {
+    Editing e;
+    uitest::PressTextCell(e.form, 3);
+    QCOMPARE(e.form.MemoBytes(), std::string("Text 3"));
+    e.form.Memo1->setPlainText(QStringLiteral("scribble"));
+    TStringGrid* grid = e.form.StringGrid1;
+    const QPoint at = grid->visualRect(grid->model()->index(2, 3)).center();
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(at), grid->viewport()->mapToGlobal(QPointF(at)),
+                    Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(grid->viewport(), &dbl);
+    QCOMPARE(e.form.Memo1->toPlainText(), QStringLiteral("scribble"));
+    QVERIFY(e.Editor());  // on the current cell it starts the editor, as a press would
+    QCOMPARE(e.form.UndoRow(), 3);
 }
 
 void TestEditing::keysMoveRowAndRefill_data() {
@@ -190,6 +208,46 @@ void TestEditing::setRowContract() {
         }
     }
     QCOMPARE(e.form.Row(), 8);
+}
+
+void TestEditing::shiftExtendsSelectionDragSelectsNothing() {
+    Editing e;
+    e.form.SetRow(2);
+    e.Key(Qt::Key_Down, Qt::ShiftModifier);
+    e.Key(Qt::Key_Down, Qt::ShiftModifier);
+    QCOMPARE(e.form.Row(), 4);
+    QCOMPARE(e.form.StringGrid1->selectionModel()->selectedIndexes().size(), 3);
+    e.form.SetRow(6);  // a move by the program shrinks the selection to the cell
+    QCOMPARE(e.form.StringGrid1->selectionModel()->selectedIndexes().size(), 1);
+
+    TStringGrid* grid = e.form.StringGrid1;
+    const QRect from = grid->visualRect(grid->model()->index(6, 3));
+    const QRect to = grid->visualRect(grid->model()->index(8, 3));
+    QTest::mousePress(grid->viewport(), Qt::LeftButton, Qt::NoModifier, from.center());
+    QMouseEvent move(QEvent::MouseMove, QPointF(to.center()), grid->viewport()->mapToGlobal(QPointF(to.center())),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(grid->viewport(), &move);
+    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, Qt::NoModifier, to.center());
+    QCOMPARE(e.form.Row(), 7);
+    QCOMPARE(grid->selectionModel()->selectedIndexes().size(), 1);
+}
+
+void TestEditing::tableWithoutStringsHasNoCurrentRow() {
+    Editing e;
+    e.form.SetRow(3);
+    uitest::OpenThroughWindow(e.form, e.script, e.dir.WriteDef(QStringLiteral("none.def"), {}));
+    QCOMPARE(e.form.StatusPanelText(0), QStringLiteral("File loaded"));
+    QCOMPARE(e.form.Table().RowCount(), 1);
+    QCOMPARE(e.form.Row(), 0);
+    e.Key(Qt::Key_Down);
+    e.Key(Qt::Key_F2);
+    QVERIFY(!e.Editor());
+    e.form.Memo1->setPlainText(QStringLiteral("text"));
+    e.Validate();
+    QCOMPARE(e.form.Table().RowCount(), 1);
+    QCOMPARE(e.form.Table().Cells(3, 0), std::string("String Text"));
+    QVERIFY(!e.form.HasUnsavedChanges());
+    QVERIFY(e.script.Shown().size() == 1);  // only the open dialog
 }
 
 // --- the guard and Validate ---------------------------------------------------

@@ -4,6 +4,8 @@
 
 #include <set>
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QContextMenuEvent>
 #include <QScrollBar>
 #include <QFileDialog>
@@ -92,6 +94,7 @@ private slots:
     void saveAsWritesFileAndRemembersName();
     void dialogsConfiguration();
     void openDialogSharedWithImport();
+    void fileDialogLeavesNoCompletionListBehind();
     void progressRepaintsOnlyGaugeAndStatusWithoutEvents();
 
     void applicationTitleAndFullStop_data();
@@ -594,6 +597,36 @@ void TestMainWindow::openDialogSharedWithImport() {
     QTest::mouseClick(form.SpeedButton4, Qt::LeftButton);
     QCOMPARE(startName, b);
     import.close();
+}
+
+// Typing a path and pressing Enter in the real dialog can leave the name
+// box's completion list open; it would swallow the next click on the window.
+void TestMainWindow::fileDialogLeavesNoCompletionListBehind() {
+    uitest::FixtureDir dir;
+    const QString path = dir.WriteDef(QStringLiteral("a.def"), uitest::NumberedStrings(2));
+    uitest::ModalScript script;
+    TForm1 form;
+    form.show();
+    QPointer<QWidget> popup;
+    for (int i = 0; i < 2; ++i) {
+        script.Queue([&](QDialog& d) {
+            auto& fd = static_cast<QFileDialog&>(d);
+            fd.selectFile(path);
+            QCompleter* c = fd.findChild<QCompleter*>();
+            if (c) {
+                popup = c->popup();
+                c->complete();
+                popup->show();
+            }
+            return int(QDialog::Accepted);
+        });
+    }
+    QCOMPARE(form.RunOpenDialog(), path);
+    QVERIFY(popup);
+    QVERIFY(!popup->isVisible());
+    QTest::mouseClick(form.SpeedButton2, Qt::LeftButton);  // Save as: the same
+    QVERIFY(popup);
+    QVERIFY(!popup->isVisible());
 }
 
 void TestMainWindow::progressRepaintsOnlyGaugeAndStatusWithoutEvents() {

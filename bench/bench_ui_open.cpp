@@ -1,0 +1,258 @@
+// Open of a def file at the format's limit (65,535 strings, texts of 80 bytes
+// on average) through the main window, offscreen, split into its parts:
+//   reader      LoadDefFile with a progress display that shows nothing
+//   reader+655  LoadDefFile with the main window's progress display (655
+//               status and gauge repaints)
+//   window      the whole Open after the dialog (extension check, model
+//               reset, current row, enabling)
+// and one progress step of the main window (status text, status bar repaint,
+// gauge value, gauge repaint) beside the same step on a lone QProgressBar and
+// QLabel of the same sizes. The ratios the bars ask for are printed at the end.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+#include "StringTableModel.h"
+#include "Unit1.h"
+#include "table/DefFile.h"
+
+namespace {
+
+struct Fixture {
+    QTemporaryDir dir;
+    QString path;
+    Fixture() {
+        std::mt19937 rng(42);
+        std::uniform_int_distribution<int> len(40, 120);
+        std::uniform_int_distribution<int> ch(0x20, 0x7E);
+        const int n = 65535;
+        TStringTable table(n + 1);
+        for (int r = 1; r <= n; ++r) {
+            table.SetCells(1, r, std::to_string(r * 3));
+            std::string text(static_cast<size_t>(len(rng)), ' ');
+            for (char& c : text)
+                c = static_cast<char>(ch(rng));
+            table.SetCells(3, r, std::move(text));
+        }
+        path = dir.path() + QStringLiteral("/big.def");
+        NullProgressDisplay none;
+        SaveToFile(path.toStdString(), table, none);
+    }
+};
+
+Fixture& fixture() {
+    static Fixture f;
+    return f;
+}
+
+TForm1& form() {
+    static TForm1* f = [] {
+        auto* w = new TForm1;
+        w->show();
+        QCoreApplication::processEvents();
+        return w;
+    }();
+    return *f;
+}
+
+void BM_Reader(benchmark::State& state) {
+    const std::string path = fixture().path.toStdString();
+    TStringTable table;
+    NullProgressDisplay none;
+    for (auto _ : state) {
+        LoadDefFile(path, table, none);
+        benchmark::DoNotOptimize(table.RowCount());
+    }
+}
+BENCHMARK(BM_Reader)->Unit(benchmark::kMillisecond);
+
+void BM_ReaderWithWindowProgress(benchmark::State& state) {
+    const std::string path = fixture().path.toStdString();
+    TForm1& f = form();
+    TStringTable table;
+    for (auto _ : state) {
+        LoadDefFile(path, table, f.Progress());
+        benchmark::DoNotOptimize(table.RowCount());
+    }
+    QCoreApplication::processEvents();
+}
+BENCHMARK(BM_ReaderWithWindowProgress)->Unit(benchmark::kMillisecond);
+
+void BM_WindowOpen(benchmark::State& state) {
+    TForm1& f = form();
+    const QString path = fixture().path;
+    for (auto _ : state) {
+        f.OpenFile(path);
+        benchmark::DoNotOptimize(f.Table().RowCount());
+    }
+    QCoreApplication::processEvents();
+    if (f.Table().RowCount() != 65536)
+        state.SkipWithError("the window did not load the file");
+}
+BENCHMARK(BM_WindowOpen)->Unit(benchmark::kMillisecond);
+
+// The same, until the window has laid out and painted the new table.
+void BM_WindowOpenAndShow(benchmark::State& state) {
+    TForm1& f = form();
+    const QString path = fixture().path;
+    for (auto _ : state) {
+        f.OpenFile(path);
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_WindowOpenAndShow)->Unit(benchmark::kMillisecond);
+
+// The window's own share on its own: the model reset both grid views go
+// through with 65,535 rows.
+void BM_ModelReset(benchmark::State& state) {
+    TForm1& f = form();
+    f.OpenFile(fixture().path);
+    for (auto _ : state) {
+        f.Model->BeginReset();
+        f.Model->EndReset();
+        QCoreApplication::processEvents();  // the views' delayed layout and paint
+    }
+    QCoreApplication::processEvents();
+}
+BENCHMARK(BM_ModelReset)->Unit(benchmark::kMillisecond);
+
+void BM_ProgressStepWindow(benchmark::State& state) {
+    TForm1& f = form();
+    ProgressDisplay& p = f.Progress();
+    p.ShowProgress(true);
+    int i = 0;
+    for (auto _ : state) {
+        p.SetStatus("Reading string : " + PaddedOrdinal(i));
+        p.RepaintStatus();
+        p.SetGauge(i % 101);
+        p.RepaintGauge();
+        ++i;
+    }
+    p.ShowProgress(false);
+    QCoreApplication::processEvents();
+}
+BENCHMARK(BM_ProgressStepWindow)->Unit(benchmark::kMicrosecond);
+
+void BM_ProgressStepBare(benchmark::State& state) {
+    QWidget window;
+    auto* bar = new QProgressBar(&window);
+    bar->setRange(0, 100);
+    bar->setGeometry(30, 65, 512, 26);
+    auto* label = new QLabel(&window);
+    label->setGeometry(0, 300, 150, 18);
+    window.resize(572, 349);
+    window.show();
+    QCoreApplication::processEvents();
+    int i = 0;
+    for (auto _ : state) {
+        label->setText(QStringLiteral("Reading string : ") + QString::fromStdString(PaddedOrdinal(i)));
+        label->repaint();
+        bar->setValue(i % 101);
+        bar->repaint();
+        ++i;
+    }
+}
+BENCHMARK(BM_ProgressStepBare)->Unit(benchmark::kMicrosecond);
+
+// The repaints alone, nothing changed: the window's status bar and gauge
+// beside a lone QLabel and QProgressBar of the same sizes.
+void BM_RepaintWindow(benchmark::State& state) {
+    TForm1& f = form();
+    ProgressDisplay& p = f.Progress();
+    p.ShowProgress(true);
+    p.SetStatus("Reading string : 0100");
+    p.SetGauge(40);
+    for (auto _ : state) {
+        p.RepaintStatus();
+        p.RepaintGauge();
+    }
+    p.ShowProgress(false);
+    QCoreApplication::processEvents();
+}
+BENCHMARK(BM_RepaintWindow)->Unit(benchmark::kMicrosecond);
+
+void BM_RepaintBare(benchmark::State& state) {
+    QWidget window;
+    auto* bar = new QProgressBar(&window);
+    bar->setRange(0, 100);
+    bar->setValue(40);
+    bar->setGeometry(30, 65, 512, 26);
+    auto* label = new QLabel(QStringLiteral("Reading string : 0100"), &window);
+    label->setGeometry(0, 300, 150, 18);
+    window.resize(572, 349);
+    window.show();
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        label->repaint();
+        bar->repaint();
+    }
+}
+BENCHMARK(BM_RepaintBare)->Unit(benchmark::kMicrosecond);
+
+// Prints what the console reporter prints, and keeps each run's time per
+// iteration for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> ns;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs)
+            if (!r.error_occurred && r.iterations > 0)
+                ns[r.benchmark_name()] = r.GetAdjustedRealTime() * (r.time_unit == benchmark::kMillisecond ? 1e6 : 1e3);
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    auto get = [&](const char* name) {
+        auto it = reporter.ns.find(name);
+        return it == reporter.ns.end() ? 0.0 : it->second;
+    };
+    const double reader = get("BM_Reader");
+    const double withProgress = get("BM_ReaderWithWindowProgress");
+    const double open = get("BM_WindowOpen");
+    const double stepWindow = get("BM_ProgressStepWindow");
+    const double stepBare = get("BM_ProgressStepBare");
+    if (reader > 0 && withProgress > 0 && open > 0) {
+        const double progress = withProgress - reader;
+        const double rest = open - withProgress;
+        std::printf("\nOpen of 65,535 strings through the window: %.1f ms\n", open / 1e6);
+        std::printf("  reader's own time       %.1f ms\n", reader / 1e6);
+        std::printf("  655 progress steps      %.1f ms (%.1f us each)\n", progress / 1e6, progress / 655 / 1e3);
+        std::printf("  the rest (reset, enable) %.1f ms = %.2fx the reader's time (bar: under 1x)\n", rest / 1e6,
+                    rest / reader);
+    }
+    if (stepWindow > 0 && stepBare > 0)
+        std::printf("One progress step: window %.1f us, bare bar+label %.1f us, ratio %.2f (bar: at most 1.5)\n",
+                    stepWindow / 1e3, stepBare / 1e3, stepWindow / stepBare);
+    const double openShown = get("BM_WindowOpenAndShow");
+    if (openShown > 0 && withProgress > 0 && reader > 0)
+        std::printf("Open until the new table is painted: %.1f ms; beyond the reader with its progress %.1f ms = %.2fx "
+                    "the reader's time\n",
+                    openShown / 1e6, (openShown - withProgress) / 1e6, (openShown - withProgress) / reader);
+    const double repaintWindow = get("BM_RepaintWindow");
+    const double repaintBare = get("BM_RepaintBare");
+    if (repaintWindow > 0 && repaintBare > 0)
+        std::printf("Repaints alone: window %.1f us, bare bar+label %.1f us, ratio %.2f (bar: at most 1.5)\n",
+                    repaintWindow / 1e3, repaintBare / 1e3, repaintWindow / repaintBare);
+    benchmark::Shutdown();
+    return 0;
+}
