@@ -34,7 +34,10 @@ TEXT_X = 300             # inside column 3 ("String Text")
 MEMO = (200, 295)
 VALIDATE = (543, 292)
 SPLASH_CLOSE = (616, 16)
-NEUTRAL = (450, 58)       # beside the label under the toolbar  # the splash's close button, inside the splash
+NEUTRAL = (450, 58)
+# The status bar's font (Times New Roman bold 12 px, which the system
+# replaces with Liberation Serif).
+STATUS_FONT = "/usr/share/fonts/truetype/liberation/LiberationSerif-Bold.ttf"       # beside the label under the toolbar  # the splash's close button, inside the splash
 
 
 def row_y(row):
@@ -210,6 +213,11 @@ class Roads(unittest.TestCase):
         self.d.click(imp, 200, 1 + ROW_H * 3 + ROW_H // 2, modifiers=("shift",))
         self.d.click(imp, iw // 3 - 100 + 50, ih - 43 + 1 + 20)   # btnImport
         self.d.wait_gone(imp)
+        # Status panel 0 reports the texts copied.
+        x, y, w, h = self.d.geometry(self.main)
+        candidates = ["File loaded"] + [f"{n} strings imported." for n in range(5)]
+        self.assertEqual(self.d.read_text(x + 3, y + h - 17, 144, 14, candidates, STATUS_FONT),
+                         "2 strings imported.")
         saved = self.save_as(os.path.join(self.work, "imported.def"))
         want = [(10, b"ten"), (20, b"TWENTY"), (30, b"THIRTY"), (40, b"forty")]
         self.assertEqual(read_def(saved), want)
