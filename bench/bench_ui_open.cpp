@@ -11,12 +11,15 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <fstream>
+#include <malloc.h>
 #include <map>
 #include <random>
 #include <string>
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTemporaryDir>
@@ -65,6 +68,14 @@ TForm1& form() {
     return *f;
 }
 
+// Between two timed Opens the window handles its pending events (layout,
+// paints) untimed, as it does between two Opens of a person.
+void Settle(benchmark::State& state) {
+    state.PauseTiming();
+    QCoreApplication::processEvents();
+    state.ResumeTiming();
+}
+
 void BM_Reader(benchmark::State& state) {
     const std::string path = fixture().path.toStdString();
     TStringTable table;
@@ -74,7 +85,7 @@ void BM_Reader(benchmark::State& state) {
         benchmark::DoNotOptimize(table.RowCount());
     }
 }
-BENCHMARK(BM_Reader)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Reader)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
 
 void BM_ReaderWithWindowProgress(benchmark::State& state) {
     const std::string path = fixture().path.toStdString();
@@ -83,10 +94,26 @@ void BM_ReaderWithWindowProgress(benchmark::State& state) {
     for (auto _ : state) {
         LoadDefFile(path, table, f.Progress());
         benchmark::DoNotOptimize(table.RowCount());
+        Settle(state);
     }
     QCoreApplication::processEvents();
 }
-BENCHMARK(BM_ReaderWithWindowProgress)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReaderWithWindowProgress)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
+
+// The reader into the window's own table, inside the model reset the window
+// brackets it with.
+void BM_ReaderInsideReset(benchmark::State& state) {
+    const std::string path = fixture().path.toStdString();
+    TForm1& f = form();
+    for (auto _ : state) {
+        f.Model->BeginReset();
+        LoadDefFile(path, f.Table(), f.Progress());
+        f.Model->EndReset();
+        Settle(state);
+    }
+    QCoreApplication::processEvents();
+}
+BENCHMARK(BM_ReaderInsideReset)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
 
 void BM_WindowOpen(benchmark::State& state) {
     TForm1& f = form();
@@ -94,23 +121,25 @@ void BM_WindowOpen(benchmark::State& state) {
     for (auto _ : state) {
         f.OpenFile(path);
         benchmark::DoNotOptimize(f.Table().RowCount());
+        Settle(state);
     }
     QCoreApplication::processEvents();
     if (f.Table().RowCount() != 65536)
         state.SkipWithError("the window did not load the file");
 }
-BENCHMARK(BM_WindowOpen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowOpen)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
 
 // The same, until the window has laid out and painted the new table.
 void BM_WindowOpenAndShow(benchmark::State& state) {
     TForm1& f = form();
     const QString path = fixture().path;
+    QCoreApplication::processEvents();
     for (auto _ : state) {
         f.OpenFile(path);
         QCoreApplication::processEvents();
     }
 }
-BENCHMARK(BM_WindowOpenAndShow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowOpenAndShow)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
 
 // The window's own share on its own: the model reset both grid views go
 // through with 65,535 rows.
@@ -206,11 +235,38 @@ public:
     std::map<std::string, double> ns;
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs)
-            if (!r.error_occurred && r.iterations > 0)
+            if (!r.error_occurred && (r.iterations > 0 || r.run_type == Run::RT_Aggregate))
                 ns[r.benchmark_name()] = r.GetAdjustedRealTime() * (r.time_unit == benchmark::kMillisecond ? 1e6 : 1e3);
         ConsoleReporter::ReportRuns(runs);
     }
 };
+
+// Resident memory of this process in bytes.
+long long ResidentBytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stoll(line.substr(6)) * 1024;
+    return 0;
+}
+
+// Memory with the file open, above the empty window's own, against the file's size.
+void ReportMemory() {
+    const QString path = fixture().path;
+    ::malloc_trim(0);
+    TForm1& f = form();
+    QCoreApplication::processEvents();
+    ::malloc_trim(0);
+    const long long empty = ResidentBytes();
+    f.OpenFile(path);
+    QCoreApplication::processEvents();
+    const long long open = ResidentBytes();
+    const double size = static_cast<double>(QFileInfo(path).size());
+    std::printf("Memory with the file open: %.1f MB above the empty window's %.1f MB; the file is %.1f MB: %.2fx "
+                "(bar: under 5x)\n\n",
+                (open - empty) / 1e6, empty / 1e6, size / 1e6, (open - empty) / size);
+}
 
 }  // namespace
 
@@ -219,11 +275,18 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    ReportMemory();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
+    // The median of repeated runs where there are several: the window's own
+    // share is a small difference of two larger times.
     auto get = [&](const char* name) {
-        auto it = reporter.ns.find(name);
+        const std::string plain(name);
+        for (const auto& [key, value] : reporter.ns)
+            if (key.rfind(plain + "/repeats:", 0) == 0 && key.size() > 7 && key.substr(key.size() - 7) == "_median")
+                return value;
+        auto it = reporter.ns.find(plain);
         return it == reporter.ns.end() ? 0.0 : it->second;
     };
     const double reader = get("BM_Reader");
@@ -239,6 +302,9 @@ int main(int argc, char** argv) {
         std::printf("  655 progress steps      %.1f ms (%.1f us each)\n", progress / 1e6, progress / 655 / 1e3);
         std::printf("  the rest (reset, enable) %.1f ms = %.2fx the reader's time (bar: under 1x)\n", rest / 1e6,
                     rest / reader);
+        const double inside = get("BM_ReaderInsideReset");
+        if (inside > 0)
+            std::printf("  (of which the reset around the load %.1f ms)\n", (inside - withProgress) / 1e6);
     }
     if (stepWindow > 0 && stepBare > 0)
         std::printf("One progress step: window %.1f us, bare bar+label %.1f us, ratio %.2f (bar: at most 1.5)\n",

@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QLineEdit>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIcon>
@@ -77,11 +79,27 @@ QWidget* MakeSpacer(QWidget* parent, const char* name, int width) {
     return w;
 }
 
-// Runs a file dialog; afterwards no completion list of its name box is left
-// on screen (typing a path and pressing Enter can leave it open, and it would
+// Runs a file dialog. The start name shows selected, so that typing a name
+// replaces it; afterwards no completion list of the name box is left on
+// screen (typing a path and pressing Enter can leave it open, and it would
 // swallow the next click on the main window).
 int RunFileDialog(QFileDialog& dialog) {
+    QMetaObject::Connection listed;
+    if (auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+        name->selectAll();
+        const QString start = name->text();
+        // Once shown, and once the folder's listing has arrived (it may put
+        // the name back), select it again unless the user has typed.
+        auto reselect = [name, start] {
+            if (name->text() == start)
+                name->selectAll();
+        };
+        QTimer::singleShot(0, name, reselect);
+        if (auto* files = dialog.findChild<QFileSystemModel*>())
+            listed = QObject::connect(files, &QFileSystemModel::directoryLoaded, name, reselect, Qt::QueuedConnection);
+    }
     const int result = Modal::Exec(dialog);
+    QObject::disconnect(listed);
     for (QCompleter* c : dialog.findChildren<QCompleter*>())
         if (c->popup() && c->popup()->isVisible())
             c->popup()->hide();

@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -522,17 +523,26 @@ void TestMainWindow::saveAsWritesFileAndRemembersName() {
     QCOMPARE(form.StatusPanelText(0), QStringLiteral("File saved successfull"));
     QCOMPARE(form.Label1->text(), dir.Path(QStringLiteral("in.def")));  // Save as does not change it
 
-    // The next run starts with the name chosen last, in the folder ".".
+    // The next run starts with the name chosen last, in the folder ".", the
+    // name selected so that typing replaces it.
     QString startName;
     QString startDir;
+    QString shownName;
+    QString selectedName;
     script.Queue([&](QDialog& d) {
         auto& fd = static_cast<QFileDialog&>(d);
         startName = fd.selectedFiles().value(0);
         startDir = fd.directory().absolutePath();
+        if (auto* edit = fd.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+            shownName = edit->text();
+            selectedName = edit->selectedText();
+        }
         return int(QDialog::Rejected);
     });
     QTest::mouseClick(form.SpeedButton2, Qt::LeftButton);
     QCOMPARE(startName, out + QStringLiteral(".def"));
+    QCOMPARE(shownName, QStringLiteral("out.def"));
+    QCOMPARE(selectedName, shownName);
     QCOMPARE(startDir, dir.Path(QString()).chopped(1));
 
     // Cancelling writes nothing.
