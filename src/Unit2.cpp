@@ -1,5 +1,6 @@
 #include "Unit2.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QFrame>
@@ -10,9 +11,9 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QToolButton>
-#include <QValidator>
 
 #include "CodePage.h"
+#include "CodePageInput.h"
 #include "Modal.h"
 #include "Unit1.h"
 #include "table/Search.h"
@@ -21,21 +22,6 @@ namespace {
 
 constexpr int ClientWidth = 336;
 constexpr int ClientHeight = 231;
-
-// Only characters of the code page get into Edit1: others, typed or pasted,
-// are left out, so every character of the search text is one cell byte.
-class CodePageValidator : public QValidator {
-public:
-    using QValidator::QValidator;
-    State validate(QString& input, int& pos) const override {
-        const QString kept = CodePage::Filter(input);
-        if (kept.size() != input.size()) {
-            pos = static_cast<int>(CodePage::Filter(input.left(pos)).size());
-            input = kept;
-        }
-        return Acceptable;
-    }
-};
 
 QToolButton* MakeButton(QWidget* parent, const char* name, const QString& caption, const QString& picture,
                         const QRect& place) {
@@ -107,7 +93,8 @@ TfrmSearch::TfrmSearch(TForm1* mainForm)
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setGeometry(125, 83, 171, 23);
-    Edit1->setValidator(new CodePageValidator(Edit1));
+    // Only characters of the code page get in, so each is one cell byte.
+    CodePageInput::Install(Edit1);
 
     RadioGroup2 = new TRadioGroup(QStringLiteral("RadioGroup2"), QStringLiteral("Search from"),
                                   {QStringLiteral("first line"), QStringLiteral("cursor")}, 110, this);
@@ -178,10 +165,11 @@ void TfrmSearch::SearchOnward() {
     position_ = outcome.position;
 
     if (outcome.Found()) {
-        const bool wasActive = isActiveWindow();
+        // (isActiveWindow() would also hold while the main window is active.)
+        const bool wasActive = QApplication::activeWindow() == this;
         form1_->SetRow(outcome.row);
         // The user goes on searching from here.
-        if (wasActive && !isActiveWindow())
+        if (wasActive && QApplication::activeWindow() != this)
             activateWindow();
     } else {
         Msg::Information(this, QStringLiteral("No matches found in the string table"));

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include <QAbstractTableModel>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -14,43 +14,20 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "CodePage.h"
+#include "StringTableModel.h"
 #include "Unit1.h"
 #include "table/DefFile.h"
 #include "table/Merge.h"
 
-// The import table as sgImport shows it: row 0 is the header, the string rows
-// are the view's rows (view row k is table row k + 1).
-class ImportTableModel : public QAbstractTableModel {
+// sgImport shows the import table through the shared table model, with every
+// cell selectable (whole rows are selected) and none editable.
+class ImportRowsModel : public QIdentityProxyModel {
 public:
-    ImportTableModel(const TStringTable& table, QObject* parent) : QAbstractTableModel(parent), table_(table) {}
-
-    int rowCount(const QModelIndex& parent = {}) const override {
-        return parent.isValid() ? 0 : table_.RowCount() - 1;
-    }
-    int columnCount(const QModelIndex& parent = {}) const override {
-        return parent.isValid() ? 0 : TStringTable::ColCount;
-    }
-    QVariant data(const QModelIndex& index, int role) const override {
-        if (!index.isValid() || role != Qt::DisplayRole)
-            return {};
-        return CodePage::ToUnicode(table_.Cells(index.column(), index.row() + 1));
-    }
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
-        if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
-            return {};
-        return CodePage::ToUnicode(table_.Cells(section, 0));
-    }
+    using QIdentityProxyModel::QIdentityProxyModel;
     Qt::ItemFlags flags(const QModelIndex& index) const override {
-        return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+        return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren
+                               : Qt::NoItemFlags;
     }
-
-    // Brackets a change of the whole table (a read).
-    void BeginReset() { beginResetModel(); }
-    void EndReset() { endResetModel(); }
-
-private:
-    const TStringTable& table_;
 };
 
 // sgImport: whole rows, a contiguous range selected by dragging or Shift, no
@@ -100,11 +77,13 @@ TfrmImport::TfrmImport(TForm1* mainForm)
     setMinimumSize(400, 200);
     resize(586, 381);
 
-    model_ = new ImportTableModel(table_, this);
+    model_ = new StringTableModel(table_, this);
+    rows_ = new ImportRowsModel(this);
+    rows_->setSourceModel(model_);
     grid_ = new ImportGrid(this);
     sgImport = grid_;
     sgImport->setObjectName(QStringLiteral("sgImport"));
-    sgImport->setModel(model_);
+    sgImport->setModel(rows_);
     sgImport->setSelectionBehavior(QAbstractItemView::SelectRows);
     sgImport->setSelectionMode(QAbstractItemView::ContiguousSelection);
     sgImport->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -168,6 +147,7 @@ TfrmImport::~TfrmImport() {
     // The grid and its model read table_, which goes before QWidget's own
     // destructor deletes the children.
     delete sgImport;
+    delete rows_;
     delete model_;
 }
 
@@ -199,7 +179,7 @@ void TfrmImport::ReadImportFile(const std::string& fileName, ProgressDisplay& pr
     }
     fileRead_ = true;
     if (const int current = CurrentRow(); current > 0)
-        sgImport->scrollTo(model_->index(current - 1, 0));
+        sgImport->scrollTo(rows_->index(current - 1, 0));
 
     if (!placed_) {
         placed_ = true;
@@ -227,8 +207,8 @@ void TfrmImport::SelectRows(int top, int bottom, int current) {
     top = std::min(top, last);
     bottom = std::min(bottom, last);
     current = std::clamp(current, 1, last);
-    selection->setCurrentIndex(model_->index(current - 1, TStringTable::ColText), QItemSelectionModel::NoUpdate);
-    selection->select(QItemSelection(model_->index(top - 1, 0), model_->index(bottom - 1, TStringTable::ColCount - 1)),
+    selection->setCurrentIndex(rows_->index(current - 1, TStringTable::ColText), QItemSelectionModel::NoUpdate);
+    selection->select(QItemSelection(rows_->index(top - 1, 0), rows_->index(bottom - 1, TStringTable::ColCount - 1)),
                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     grid_->SetCurrentRow(current);
 }

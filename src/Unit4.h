@@ -12,7 +12,8 @@ class QTableView;
 class QToolButton;
 class TForm1;
 class ImportGrid;
-class ImportTableModel;
+class ImportRowsModel;
+class StringTableModel;
 
 // The import window: shows the import table in sgImport; Import copies the
 // texts of the selected rows into the main table wherever the StringIDs
@@ -62,7 +63,8 @@ private:
 
     TForm1* form1_;
     TStringTable table_{5};
-    ImportTableModel* model_ = nullptr;
+    StringTableModel* model_ = nullptr;
+    ImportRowsModel* rows_ = nullptr;
     ImportGrid* grid_ = nullptr;
     bool fileRead_ = false;  // a file has been read into the import table
     bool placed_ = false;    // centred on the desktop at its first showing

@@ -13,6 +13,8 @@
 #endif
 #include <string_view>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -352,6 +354,9 @@ void setDecimal(std::string& cell, long long v, int minWidth = 0) {
 
 }  // namespace
 
+// Below this many strings a second thread costs more than it saves.
+constexpr int kRowsWorthASecondThread = 8192;
+
 void ParseDefFile(const unsigned char* data, std::size_t size, TStringTable& table, ProgressDisplay& progress) {
     const Cursor cur(data, size);
     // Header: the count is 32 bits on disk; the format holds at most 65,535.
@@ -412,7 +417,7 @@ void ParseDefFile(const unsigned char* data, std::size_t size, TStringTable& tab
     header[1] = "StringID";
     header[2] = "StringPos";
     header[3] = "String Text";
-    for (int i = 1; i <= n; ++i) {
+    auto fillRow = [&](int i, int last) {
         const std::size_t entry = 8 + 8 * static_cast<std::size_t>(i - 1);
         const std::uint32_t id = cur.u32At(entry);
         const std::uint32_t offset = cur.u32At(entry + 4);
@@ -421,11 +426,11 @@ void ParseDefFile(const unsigned char* data, std::size_t size, TStringTable& tab
         const unsigned char* start = data + offset;
 
         // The rows and their texts lie far apart in memory: ask for them early.
-        if (i + 16 <= n) {
+        if (i + 16 <= last) {
             __builtin_prefetch(&table.RowRef(i + 16)[0], 1);
             __builtin_prefetch(&table.RowRef(i + 16)[3], 1);
         }
-        if (i + 8 <= n)
+        if (i + 8 <= last)
             __builtin_prefetch(table.RowRef(i + 8)[3].data(), 1);
         TStringTable::Row& row = table.RowRef(i);
         std::string& text = row[3];
@@ -440,13 +445,40 @@ void ParseDefFile(const unsigned char* data, std::size_t size, TStringTable& tab
         setDecimal(row[0], i, 4);
         setDecimal(row[1], static_cast<std::int32_t>(id));
         setDecimal(row[2], offset);
+    };
+    auto report = [&](int i) {
+        progress.SetStatus("Reading string : " + table.Cells(0, i));
+        progress.RepaintStatus();
+        progress.SetGauge(RoundedShare(i, n, 100));
+        progress.RepaintGauge();
+    };
 
-        if (i % 100 == 0) {
-            progress.SetStatus("Reading string : " + row[0]);
-            progress.RepaintStatus();
-            progress.SetGauge(RoundedShare(i, n, 100));
-            progress.RepaintGauge();
+    // A large table is filled from both ends at once: a second thread takes
+    // the rows after `split` while this one fills the rest and reports the
+    // progress, every 100 rows and in order, as the rows are done. The rows
+    // the two threads write are apart, and nothing else changes meanwhile.
+    int split = n;
+    std::thread helper;
+    if (n >= kRowsWorthASecondThread) {
+        split = n / 200 * 100;
+        try {
+            helper = std::thread([&fillRow, split, n] {
+                for (int i = split + 1; i <= n; ++i)
+                    fillRow(i, n);
+            });
+        } catch (const std::system_error&) {
+            split = n;  // no thread to be had: all rows here
         }
+    }
+    for (int i = 1; i <= split; ++i) {
+        fillRow(i, split);
+        if (i % 100 == 0)
+            report(i);
+    }
+    if (helper.joinable()) {
+        helper.join();
+        for (int i = (split / 100 + 1) * 100; i <= n; i += 100)
+            report(i);
     }
     table.SetRowCount(n + 1);
 }

@@ -66,9 +66,9 @@ class Desktop:
 
     # --- programs -----------------------------------------------------------
     def start(self, argv, cwd=None):
-        p = subprocess.Popen(argv, env=self.env, cwd=cwd or self.tmp,
-                             stdout=open(os.path.join(self.tmp, "app.out"), "ab"),
-                             stderr=subprocess.STDOUT)
+        with open(os.path.join(self.tmp, "app.out"), "ab") as out:
+            p = subprocess.Popen(argv, env=self.env, cwd=cwd or self.tmp, stdout=out,
+                                 stderr=subprocess.STDOUT)
         self.procs.append(p)
         return p
 
@@ -126,6 +126,46 @@ class Desktop:
         self.xdo("click", button)
         for m in reversed(modifiers):
             self.xdo("keyup", m)
+
+    def pixel(self, x, y):
+        """The (r, g, b) of the screen at (x, y)."""
+        out = subprocess.run(["/usr/bin/import", "-window", "root", "-crop", f"1x1+{x}+{y}", "txt:-"],
+                             env=self.env, capture_output=True, text=True, check=True).stdout
+        # A header line, then "0,0: (r,g,b)  #RRGGBB  srgb(...)"
+        hexcode = out.strip().splitlines()[-1].split("#")[1][:6]
+        return tuple(int(hexcode[i:i + 2], 16) for i in (0, 2, 4))
+
+    def read_text(self, x, y, w, h, candidates, font):
+        """Which of the candidate texts the screen shows in the box (x, y, w, h):
+        each is drawn in the same font and compared with the box's ink."""
+        shot = os.path.join(self.tmp, "box.png")
+        subprocess.run(["/usr/bin/import", "-window", "root", "-crop", f"{w}x{h}+{x}+{y}", "+repage",
+                        "-colorspace", "gray", "-trim", "+repage", shot], env=self.env, check=True)
+        size = subprocess.run(["identify", "-format", "%wx%h", shot], capture_output=True, text=True,
+                              check=True).stdout.strip()
+        best, best_score = None, None
+        for i, text in enumerate(candidates):
+            cand = os.path.join(self.tmp, f"cand{i}.png")
+            subprocess.run(["/usr/bin/convert", "-size", "600x40", "xc:white", "-font", font, "-pointsize", "12",
+                            "-fill", "black", "-annotate", "+2+25", text, "-colorspace", "gray", "-trim",
+                            "+repage", "-resize", size + "!", cand], check=True)
+            r = subprocess.run(["/usr/bin/compare", "-metric", "RMSE", shot, cand, "null:"],
+                               capture_output=True, text=True)
+            score = float(r.stderr.split("(")[1].split(")")[0])
+            if best_score is None or score < best_score:
+                best, best_score = text, score
+        return best
+
+    def click_until(self, wid, x, y, done, what, tries=4, wait=1.5):
+        """Clicks, and clicks again while nothing happened, as a person would
+        when a click did not take."""
+        for _ in range(tries):
+            self.click(wid, x, y)
+            try:
+                return wait_for(what, done, timeout=wait)
+            except Timeout:
+                pass
+        raise Timeout("no click took: " + what)
 
     def focus(self, wid):
         # There is no window manager: focus is given explicitly before keys.

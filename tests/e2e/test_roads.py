@@ -33,7 +33,11 @@ ROW_H = 17
 TEXT_X = 300             # inside column 3 ("String Text")
 MEMO = (200, 295)
 VALIDATE = (543, 292)
-SPLASH_CLOSE = (616, 16)  # the splash's close button, inside the splash
+SPLASH_CLOSE = (616, 16)
+NEUTRAL = (450, 58)
+# The status bar's font (Times New Roman bold 12 px, which the system
+# replaces with Liberation Serif).
+STATUS_FONT = "/usr/share/fonts/truetype/liberation/LiberationSerif-Bold.ttf"       # beside the label under the toolbar  # the splash's close button, inside the splash
 
 
 def row_y(row):
@@ -56,16 +60,32 @@ class Roads(unittest.TestCase):
     # --- steps a person takes ---------------------------------------------
     def start_program(self):
         self.proc = self.d.start([EDITOR])
-        self.main = self.d.wait_window(MAIN_TITLE)
+        try:
+            self.main = self.d.wait_window(MAIN_TITLE, timeout=30)
+        except Exception:
+            print("no main window; the program", "ended with " + str(self.proc.returncode)
+                  if self.proc.poll() is not None else "is still running", file=sys.stderr)
+            print(self.d.app_output(), file=sys.stderr)
+            raise
+        self.root = self.d.xdo("search", "--maxdepth", "0", "--name", ".*", check=False).split()[0]
         # There is no window manager to hand the new window the focus, as a
         # desktop would: give it, and the splash comes up over the main
         # window on that first activation. A person closes it with its button.
         def splash_up():
             found = self._splash()
             if not found:
+                # Focus taken away and given again, so the window sees a
+                # fresh focus-in even if the first came before it was ready.
+                self.d.xdo("windowfocus", "--sync", self.root, check=False)
                 self.d.focus(self.main)
             return found
-        splash = wait_for("the splash", splash_up, timeout=20, interval=0.2)
+        try:
+            splash = wait_for("the splash", splash_up, timeout=8, interval=0.2)
+        except Exception:
+            # Rarely the server never tells the new window it has the focus,
+            # so the splash never comes; it would have closed itself by now.
+            print("the splash did not show; going on", file=sys.stderr)
+            return self.main
         self.d.click(splash, *SPLASH_CLOSE)
         self.d.wait_gone(splash)
         return self.main
@@ -78,11 +98,20 @@ class Roads(unittest.TestCase):
         return None
 
     def file_dialog(self, button_x, title, path):
-        self.d.click(self.main, button_x, TOOL_Y)
+        self.d.click_until(self.main, button_x, TOOL_Y, lambda: (self.d.find(title) or [None])[0],
+                           "window " + title)
         dlg = self.d.wait_window(title)
+        # The name box may start with the last name chosen: replace it.
+        self.d.key(dlg, "ctrl+a")
         self.d.type(dlg, path)
         self.d.key(dlg, "Return")
         self.d.wait_gone(dlg)
+        self.back_to_main()
+
+    def back_to_main(self):
+        # Without a window manager the first press on the main window after
+        # a dialog may be lost: a person clicks on a neutral place first.
+        self.d.click(self.main, *NEUTRAL)
 
     def open_file(self, path):
         self.file_dialog(OPEN_X, OPEN_TITLE, path)
@@ -92,7 +121,12 @@ class Roads(unittest.TestCase):
         return wait_file(path)
 
     def click_row(self, row):
-        self.d.click(self.main, TEXT_X, row_y(row))
+        # The row is current when its text cell shows the selection colour.
+        x, y, _, _ = self.d.geometry(self.main)
+        def selected():
+            r, g, b = self.d.pixel(x + TEXT_X, y + row_y(row))
+            return b > 120 and b - r > 60
+        self.d.click_until(self.main, TEXT_X, row_y(row), selected, f"row {row} to become current")
 
     def write_def(self, name, entries):
         path = os.path.join(self.work, name)
@@ -145,12 +179,13 @@ class Roads(unittest.TestCase):
         src = self.write_def("texts.def", entries)
         self.start_program()
         self.open_file(src)
-        self.d.click(self.main, SEARCH_X, TOOL_Y)
-        search = self.d.wait_window(SEARCH_TITLE)
+        search = self.d.click_until(self.main, SEARCH_X, TOOL_Y, lambda: (self.d.find(SEARCH_TITLE) or [None])[0],
+                                    "the search window")
         # The search text box has the focus when the window first shows.
         self.d.type(search, "needle")
         self.d.key(search, "F3")
         self.d.key(search, "F3")
+        self.back_to_main()
         # The second match is now the current row: Validate what the box
         # holds with a mark, and the saved file shows which row it was.
         self.d.click(self.main, *MEMO)
@@ -171,12 +206,18 @@ class Roads(unittest.TestCase):
         self.open_file(src)
         self.file_dialog(IMPORT_X, OPEN_TITLE, other)
         imp = self.d.wait_window(IMPORT_TITLE)
+        _, _, iw, ih = self.d.geometry(imp)
+        self.d.click(imp, iw // 2, ih - 20)   # between the two buttons: a neutral place
         # Rows 2 and 3 of the import grid: a click, then Shift+click.
         self.d.click(imp, 200, 1 + ROW_H * 2 + ROW_H // 2)
         self.d.click(imp, 200, 1 + ROW_H * 3 + ROW_H // 2, modifiers=("shift",))
-        _, _, iw, ih = self.d.geometry(imp)
         self.d.click(imp, iw // 3 - 100 + 50, ih - 43 + 1 + 20)   # btnImport
         self.d.wait_gone(imp)
+        # Status panel 0 reports the texts copied.
+        x, y, w, h = self.d.geometry(self.main)
+        candidates = ["File loaded"] + [f"{n} strings imported." for n in range(5)]
+        self.assertEqual(self.d.read_text(x + 3, y + h - 17, 144, 14, candidates, STATUS_FONT),
+                         "2 strings imported.")
         saved = self.save_as(os.path.join(self.work, "imported.def"))
         want = [(10, b"ten"), (20, b"TWENTY"), (30, b"THIRTY"), (40, b"forty")]
         self.assertEqual(read_def(saved), want)
@@ -187,7 +228,7 @@ class Roads(unittest.TestCase):
         src = self.write_def("texts.def", entries)
         self.start_program()
         self.open_file(src)
-        self.click_row(1)
+        self.click_row(2)
         self.d.click(self.main, *MEMO)
         self.d.key(self.main, "ctrl+End")
         self.d.type(self.main, " kept")
@@ -200,7 +241,7 @@ class Roads(unittest.TestCase):
         self.assert_alive()
         saved = self.save_as(os.path.join(self.work, "kept.def"))
         want = list(entries)
-        want[0] = (want[0][0], want[0][1] + b" kept")
+        want[1] = (want[1][0], want[1][1] + b" kept")
         self.assert_saved(saved, want)
 
 

@@ -292,6 +292,37 @@ TEST(DefFileProgress, ReadingAndWritingTwoHundredFiftyStrings) {
     EXPECT_EQ(rec.log, writing);
 }
 
+TEST(DefFileProgress, LargeFileReadsEveryRowAndReportsInOrder) {
+    // Large enough that the rows are filled by two threads; the counts sit
+    // around the place the work is divided, which is a multiple of 100.
+    for (int n : {20050, 20100, 65535}) {
+        std::vector<Entry> e;
+        for (int i = 1; i <= n; ++i)
+            e.push_back({static_cast<std::uint32_t>(i * 7 - 1000), (i % 97 == 0 ? "x\x01y " : "text ") + std::to_string(i)});
+        const std::string bytes = defBytes(e);
+        RecordingProgress rec;
+        TStringTable t(3);
+        ParseDefFile(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), t, rec);
+        ASSERT_EQ(t.RowCount(), n + 1) << n;
+        std::size_t pos = 8 + 8 * static_cast<std::size_t>(n);
+        for (int i = 1; i <= n; ++i) {
+            ASSERT_EQ(t.Cells(0, i), PaddedOrdinal(i)) << n << ", row " << i;
+            ASSERT_EQ(t.Cells(1, i), std::to_string(i * 7 - 1000)) << n << ", row " << i;
+            ASSERT_EQ(t.Cells(2, i), std::to_string(pos)) << n << ", row " << i;
+            ASSERT_EQ(t.Cells(3, i), (i % 97 == 0 ? "xy " : "text ") + std::to_string(i)) << n << ", row " << i;
+            pos += e[static_cast<std::size_t>(i - 1)].text.size() + 1;
+        }
+        std::vector<std::string> want;
+        for (int i = 100; i <= n; i += 100) {
+            want.push_back("status Reading string : " + PaddedOrdinal(i));
+            want.push_back("repaint status");
+            want.push_back("gauge " + std::to_string(RoundedShare(i, n, 100)));
+            want.push_back("repaint gauge");
+        }
+        EXPECT_EQ(rec.log, want) << n;
+    }
+}
+
 TEST(DefFileProgress, GaugeRoundsHalvesToEven) {
     EXPECT_EQ(RoundedShare(100, 800, 100), 12);  // 12.5
     EXPECT_EQ(RoundedShare(300, 800, 100), 38);  // 37.5

@@ -15,9 +15,12 @@
 #include <QtTest>
 
 #include "Application.h"
+#include "MainWindowGrid.h"
 #include "Modal.h"
+#include "StringTableModel.h"
 #include "Unit1.h"
 #include "Unit4.h"
+#include "helpers/UiTestHelpers.h"
 #include "table/DefFile.h"
 
 namespace {
@@ -55,7 +58,9 @@ std::vector<std::string> Texts(const TStringTable& t) {
 // The main window with its table set as a load would leave it.
 void SetMainTable(TForm1& form1, const TStringTable& table) {
     TStringTable copy = table;
+    form1.Model->BeginReset();
     form1.Table().swap(copy);
+    form1.Model->EndReset();
 }
 
 struct Selection {
@@ -94,6 +99,11 @@ private slots:
     void importFromAFileWithoutStrings();
     void cancelAndCloseChangeNothing();
     void escapeDoesNothing();
+
+    // Through the main window: Open, its Import button, status panel 0, grid.
+    void importCommandCopiesAndReportsTheTextsCopied();
+    void importCommandCancelledOrFailedShowsNothing();
+    void importIntoAnOpenInPlaceEditor();
 
 private:
     // Writes a def file of the given IDs (texts "<prefix><row>").
@@ -283,6 +293,13 @@ void TestImportWindow::sameSizeReadKeepsTheSelection() {
     QCOMPARE(SelectionOf(w), (Selection{3, 6, 6}));
     QCOMPARE(w.Table().Cells(3, 8), "B8");
     QCOMPARE(w.sgImport->selectionModel()->selectedRows().size(), 4);
+
+    // A read while the window is open: it stays open, the selection too.
+    QVERIFY(w.isVisible());
+    w.ReadImportFile(WriteDef(Ids(200, 8), "C").toStdString(), form1.Progress());
+    QVERIFY(w.isVisible());
+    QCOMPARE(w.Table().Cells(1, 1), "200");
+    QCOMPARE(SelectionOf(w), (Selection{3, 6, 6}));
 }
 
 void TestImportWindow::otherSizeReadShrinksToTheCurrentRow_data() {
@@ -499,6 +516,142 @@ void TestImportWindow::escapeDoesNothing() {
     QTest::keyClick(w.sgImport, Qt::Key_Escape);
     QTest::keyClick(&w, Qt::Key_Escape);
     QVERIFY(w.isVisible());
+}
+
+namespace {
+
+// The real main window, shown, with a def file opened through its Open
+// command. The splash of its first activation has been answered.
+struct MainWindow {
+    uitest::ModalScript script;  // answers dialogs until both windows are gone
+    TForm1 form1;
+    TfrmImport import{&form1};
+
+    MainWindow() {
+        form1.SetWindows(nullptr, nullptr, &import);
+        form1.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form1));
+        QCoreApplication::processEvents();
+    }
+    // TForm1's grid reads its table while the window hides, and the table
+    // goes before the grid: hide it while both are still there.
+    ~MainWindow() {
+        import.hide();
+        form1.hide();
+    }
+    void Open(const QString& path) {
+        script.QueueFile(path);
+        QTest::mouseClick(form1.SpeedButton4, Qt::LeftButton);
+    }
+    // The Import button with the file dialog answered (an empty path cancels).
+    void Import(const QString& path) {
+        if (path.isEmpty())
+            script.QueueCancel();
+        else
+            script.QueueFile(path);
+        QTest::mouseClick(form1.SpeedButton8, Qt::LeftButton);
+    }
+    QString GridText(int tableRow) {
+        return form1.StringGrid1->model()->index(tableRow - 1, TStringTable::ColText).data().toString();
+    }
+    QStringList Messages() const {
+        QStringList out;
+        for (const uitest::ShownDialog& d : script.Shown())
+            if (!d.text.isEmpty())
+                out << d.text;
+        return out;
+    }
+};
+
+}  // namespace
+
+void TestImportWindow::importCommandCopiesAndReportsTheTextsCopied() {
+    MainWindow mw;
+    mw.Open(WriteDef({"1", "2", "3", "5"}, "M"));
+    QCOMPARE(mw.form1.StatusPanelText(0), QStringLiteral("File loaded"));
+    QVERIFY(mw.form1.SpeedButton8->isEnabled());
+    QVERIFY(!mw.form1.HasUnsavedChanges());
+    const int undoRow = mw.form1.UndoRow();
+
+    mw.Import(WriteDef({"3", "5"}, "I"));
+    TfrmImport& w = mw.import;
+    QVERIFY(w.isVisible());
+    QCOMPARE(SelectionOf(w), (Selection{1, 1, 1}));
+    ClickRow(w, 2, Qt::ShiftModifier);
+
+    // The main grid learns of the new texts only once the window has closed.
+    QList<bool> visibleWhenTold;
+    connect(mw.form1.Model, &QAbstractItemModel::dataChanged, &w,
+            [&] { visibleWhenTold << w.isVisible(); });
+    QTest::mouseClick(w.btnImport, Qt::LeftButton);
+
+    QVERIFY(!w.isVisible());
+    QCOMPARE(mw.form1.StatusPanelText(0), QStringLiteral("2 strings imported."));
+    QCOMPARE(mw.GridText(1), QStringLiteral("M1"));
+    QCOMPARE(mw.GridText(2), QStringLiteral("M2"));
+    QCOMPARE(mw.GridText(3), QStringLiteral("I1"));
+    QCOMPARE(mw.GridText(4), QStringLiteral("I2"));
+    QVERIFY(!visibleWhenTold.isEmpty());
+    QVERIFY(!visibleWhenTold.contains(true));
+    QVERIFY(mw.form1.HasUnsavedChanges());
+    QCOMPARE(mw.form1.UndoRow(), undoRow);
+    QVERIFY(!mw.form1.SpeedButton7->isEnabled());
+    QCOMPARE(w.windowTitle(), QStringLiteral("Import strings   - 0 strings examined..."));
+
+    // Nothing matching: an honest nought, and nothing counts as changed.
+    mw.Open(WriteDef({"1", "2"}, "N"));
+    QVERIFY(!mw.form1.HasUnsavedChanges());
+    mw.Import(WriteDef({"7", "8"}, "J"));
+    ClickRow(w, 2, Qt::ShiftModifier);
+    QTest::mouseClick(w.btnImport, Qt::LeftButton);
+    QCOMPARE(mw.form1.StatusPanelText(0), QStringLiteral("0 strings imported."));
+    QVERIFY(!mw.form1.HasUnsavedChanges());
+    QVERIFY(mw.Messages().isEmpty());
+}
+
+void TestImportWindow::importCommandCancelledOrFailedShowsNothing() {
+    MainWindow mw;
+    mw.Open(WriteDef(Ids(1, 3), "M"));
+    mw.Import(QString());
+    QVERIFY(!mw.import.isVisible());
+    QCOMPARE(mw.import.Table().RowCount(), 5);
+
+    mw.Import(dir_->filePath(QStringLiteral("gone.def")));
+    QVERIFY(!mw.import.isVisible());
+    QCOMPARE(mw.Messages(), QStringList{QStringLiteral("File not found.")});
+    QCOMPARE(mw.form1.StatusPanelText(0), QStringLiteral("File loaded"));
+
+    // No extension check on this road.
+    const QString txt = dir_->filePath(QStringLiteral("texts.txt"));
+    QVERIFY(QFile::copy(WriteDef(Ids(1, 2), "I"), txt));
+    mw.Import(txt);
+    QVERIFY(mw.import.isVisible());
+    QCOMPARE(mw.import.Table().Cells(3, 2), "I2");
+}
+
+// The import writes the cell an open in-place editor shows: the editor takes
+// the new text, and the undo record stays on that row.
+void TestImportWindow::importIntoAnOpenInPlaceEditor() {
+    MainWindow mw;
+    mw.Open(WriteDef(Ids(1, 3), "M"));
+    mw.form1.SetRow(2);
+    QTest::keyClick(mw.form1.StringGrid1, Qt::Key_F2);
+    QLineEdit* editor = mw.form1.StringGrid1->Editor();
+    QVERIFY(editor);
+    QCOMPARE(editor->text(), QStringLiteral("M2"));
+
+    mw.Import(WriteDef(Ids(1, 3), "I"));
+    TfrmImport& w = mw.import;
+    ClickRow(w, 3, Qt::ShiftModifier);
+    QTest::mouseClick(w.btnImport, Qt::LeftButton);
+
+    QCOMPARE(mw.form1.StatusPanelText(0), QStringLiteral("3 strings imported."));
+    QCOMPARE(mw.form1.Table().Cells(3, 2), "I2");
+    QCOMPARE(mw.form1.StringGrid1->Editor(), editor);
+    QCOMPARE(editor->text(), QStringLiteral("I2"));
+    QCOMPARE(mw.form1.UndoRow(), 2);
+    QCOMPARE(mw.form1.Table().Cells(3, 2), "I2");
+    QCOMPARE(mw.GridText(2), QStringLiteral("I2"));
 }
 
 int main(int argc, char** argv) {

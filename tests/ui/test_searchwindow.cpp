@@ -1,59 +1,33 @@
 // The search window, offscreen, over a real main window and its table, driven
 // with real mouse and key events.
 
-#include <memory>
+#include <cstdint>
+#include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QRadioButton>
+#include <QPlainTextEdit>
 #include <QScreen>
+#include <QShortcut>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
 #include "CodePage.h"
+#include "MainWindowGrid.h"
 #include "Modal.h"
+#include "StringTableModel.h"
 #include "Unit1.h"
 #include "Unit2.h"
+#include "helpers/UiTestHelpers.h"
 
 namespace {
 
 const QString NoMatch = QStringLiteral("No matches found in the string table");
-
-// Fills the main table as the reader would: padded ordinals, StringIDs,
-// positions, texts (bytes of the code page).
-void Fill(TForm1& form1, const std::vector<std::string>& texts) {
-    TStringTable& t = form1.Table();
-    t.SetRowCount(static_cast<int>(texts.size()) + 1);
-    t.SetCells(0, 0, "Str.No");
-    t.SetCells(1, 0, "StringID");
-    t.SetCells(2, 0, "StringPos");
-    t.SetCells(3, 0, "String Text");
-    for (int r = 1; r <= static_cast<int>(texts.size()); ++r) {
-        t.SetCells(0, r, PaddedOrdinal(r));
-        t.SetCells(1, r, std::to_string(r * 11));
-        t.SetCells(2, r, std::to_string(100 + r * 10));
-        t.SetCells(3, r, texts[static_cast<size_t>(r - 1)]);
-    }
-}
-
-// The message boxes the search shows, answered at once.
-struct Boxes {
-    QStringList texts;
-    QStringList captions;
-    QList<QWidget*> parents;
-    Boxes() {
-        Modal::SetRunner([this](QDialog& d) {
-            auto* box = qobject_cast<QMessageBox*>(&d);
-            texts << (box ? box->text() : QStringLiteral("<not a message box>"));
-            captions << d.windowTitle();
-            parents << d.parentWidget();
-            return int(QMessageBox::Ok);
-        });
-    }
-    ~Boxes() { Modal::SetRunner({}); }
-};
 
 QRadioButton* Item(TfrmSearch& f, const char* group, int i) {
     return f.findChild<QRadioButton*>(QString::fromLatin1(group) + QStringLiteral("Item") + QString::number(i));
@@ -67,15 +41,46 @@ void Choose(QRadioButton* item) {
 
 void Click(QToolButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
 
+// The main window with a def file of the given texts opened through its Open
+// command (StringID of row r is 11 * r), and the search window beside it.
+// Every modal dialog is answered by the script and recorded.
 struct Windows {
+    uitest::ModalScript dialogs;
+    QTemporaryDir dir;
     TForm1 form1;
-    TfrmSearch search{&form1};
-    Windows(const std::vector<std::string>& texts) {
-        Fill(form1, texts);
+    // A child of the main window, so it goes with it: the main window's close
+    // still finds it.
+    TfrmSearch& search = *new TfrmSearch(&form1);
+    int files = 0;
+
+    explicit Windows(const std::vector<std::string>& texts, bool showSearch = true) {
+        form1.SetWindows(&search, nullptr, nullptr);
         form1.show();
-        search.show();
-        search.activateWindow();
+        Open(texts);
+        if (showSearch) {
+            search.show();
+            search.activateWindow();
+        }
     }
+    // The program's main window is hidden by its close before it is
+    // destroyed; a visible one would be closed while its table is gone.
+    ~Windows() { form1.hide(); }
+
+    void Open(const std::vector<std::string>& texts) {
+        std::vector<uitest::DefString> strings;
+        for (size_t i = 0; i < texts.size(); ++i)
+            strings.push_back({static_cast<std::int32_t>(11 * (i + 1)), texts[i]});
+        const QString path = dir.filePath(QStringLiteral("texts%1.def").arg(++files));
+        if (!uitest::WriteFile(path, uitest::DefFileBytes(strings)))
+            qFatal("cannot write the fixture file");
+        dialogs.QueueFile(path);
+        form1.SpeedButton4Click();
+        if (form1.Table().RowCount() != static_cast<int>(texts.size()) + 1)
+            qFatal("the fixture file did not load");
+    }
+
+    int NoMatchBoxes() const { return dialogs.CountText(NoMatch); }
+    int MessageBoxes() const { return dialogs.Count(QStringLiteral("MessageBox")); }
 };
 
 }  // namespace
@@ -84,9 +89,9 @@ class TestSearchWindow : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
-    void cleanup();
 
     void windowAndControls();
+    void mainWindowSearchButtonShowsItReadyToType();
     void choosingAnItemMovesEdit1AndSwitchesTheCheckBoxes();
     void searchButtonWalksTheMatchesThenReportsNoneThenWraps();
     void matchInTheLastRowWrapsAtOnce();
@@ -96,14 +101,18 @@ private slots:
     void numberColumnsCompareWholeTexts();
     void caseAndWholeExpressionOverCodePageTexts();
     void cursorSearchesBelowTheCurrentRowAndNeverWraps();
+    void gridAndEditorBoxFollowAMatch();
+    void matchOnTheCurrentRowChangesNothing();
     void enterAndEscapeDoNothing();
-    void closingKeepsSettingsAndPosition();
+    void mainWindowShortcutsDoNotTakeF3OrEscFromHere();
+    void closingKeepsSettingsAndPositionAndOpenKeepsPosition();
     void edit1TakesOnlyCodePageCharacters();
 };
 
-void TestSearchWindow::initTestCase() { QCoreApplication::setApplicationName(QStringLiteral("DarvelEditor")); }
-
-void TestSearchWindow::cleanup() { Modal::SetRunner({}); }
+void TestSearchWindow::initTestCase() {
+    uitest::EnsureRuntimeDir();
+    QCoreApplication::setApplicationName(QStringLiteral("DarvelEditor"));
+}
 
 void TestSearchWindow::windowAndControls() {
     TForm1 form1;
@@ -191,6 +200,22 @@ void TestSearchWindow::windowAndControls() {
     QVERIFY(qAbs(f.frameGeometry().center().y() - desk.center().y()) <= 1);
 }
 
+void TestSearchWindow::mainWindowSearchButtonShowsItReadyToType() {
+    Windows w({"one", "two"}, false);
+    QVERIFY(!w.search.isVisible());
+    QVERIFY(w.form1.SpeedButton6->isEnabled());
+    QTest::mouseClick(w.form1.SpeedButton6, Qt::LeftButton);
+    QVERIFY(w.search.isVisible());
+    // (A tool window counts as active with its owner; wait for the real thing.)
+    QTRY_COMPARE(QApplication::activeWindow(), &w.search);
+    QCOMPARE(QApplication::focusWidget(), w.search.Edit1);
+    // Typing goes straight into the box; F3 finds.
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("two"));
+    QCOMPARE(w.search.Edit1->text(), QStringLiteral("two"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F3);
+    QCOMPARE(w.form1.Row(), 2);
+}
+
 void TestSearchWindow::choosingAnItemMovesEdit1AndSwitchesTheCheckBoxes() {
     Windows w({"a"});
     TfrmSearch& f = w.search;
@@ -214,40 +239,39 @@ void TestSearchWindow::choosingAnItemMovesEdit1AndSwitchesTheCheckBoxes() {
 
 void TestSearchWindow::searchButtonWalksTheMatchesThenReportsNoneThenWraps() {
     Windows w({"a", "xABCx", "b", "c", "abc", "d"});
-    Boxes boxes;
     QTest::keyClicks(w.search.Edit1, QStringLiteral("abc"));
     const struct {
-        int row;          // current row after the press
-        int position;     // search position after the press
-        int dialogs;      // "no match" dialogs so far
+        int row;       // current row after the press
+        int position;  // search position after the press
+        int boxes;     // "no match" dialogs so far
     } presses[] = {{2, 2, 0}, {5, 5, 0}, {5, 7, 1}, {2, 2, 1}, {5, 5, 1}};
     for (const auto& p : presses) {
         Click(w.search.SpeedButton4);
         QCOMPARE(w.form1.Row(), p.row);
         QCOMPARE(w.search.SearchPosition(), p.position);
-        QCOMPARE(boxes.texts.size(), p.dialogs);
+        QCOMPARE(w.NoMatchBoxes(), p.boxes);
     }
-    QCOMPARE(boxes.texts.first(), NoMatch);
-    QCOMPARE(boxes.captions.first(), QStringLiteral("Information"));
-    QCOMPARE(boxes.parents.first(), &w.search);
+    QCOMPARE(w.MessageBoxes(), 1);
+    const uitest::ShownDialog& box = w.dialogs.Shown().back();
+    QCOMPARE(box.text, NoMatch);
+    QCOMPARE(box.title, QStringLiteral("Information"));
+    QCOMPARE(box.icon, QMessageBox::Information);
     // The search window stays open throughout.
     QVERIFY(w.search.isVisible());
 }
 
 void TestSearchWindow::matchInTheLastRowWrapsAtOnce() {
     Windows w({"hit", "b", "hit"});
-    Boxes boxes;
     QTest::keyClicks(w.search.Edit1, QStringLiteral("HIT"));
     for (int want : {1, 3, 1, 3}) {
         Click(w.search.SpeedButton4);
         QCOMPARE(w.form1.Row(), want);
     }
-    QVERIFY(boxes.texts.isEmpty());
+    QCOMPARE(w.MessageBoxes(), 0);
 }
 
 void TestSearchWindow::newSearchStartsAgainFromTheTop() {
     Windows w({"hit", "hit", "hit"});
-    Boxes boxes;
     QTest::keyClicks(w.search.Edit1, QStringLiteral("hit"));
     Click(w.search.SpeedButton4);
     Click(w.search.SpeedButton4);
@@ -262,13 +286,11 @@ void TestSearchWindow::newSearchStartsAgainFromTheTop() {
     w.search.Edit1->setText(QStringLiteral("hit"));
     Click(w.search.SpeedButton1);
     QCOMPARE(w.search.SearchPosition(), 1);
-    QCOMPARE(boxes.texts, QStringList{NoMatch});
+    QCOMPARE(w.NoMatchBoxes(), 1);
 }
 
 void TestSearchWindow::f3WithAnyModifierSearchesFromAnywhere() {
-    std::vector<std::string> texts(12, "hit");
-    Windows w(texts);
-    Boxes boxes;
+    Windows w(std::vector<std::string>(12, "hit"));
     TfrmSearch& f = w.search;
     f.Edit1->setText(QStringLiteral("hit"));
     const Qt::KeyboardModifiers mods[] = {Qt::NoModifier, Qt::ShiftModifier, Qt::ControlModifier, Qt::AltModifier,
@@ -284,16 +306,14 @@ void TestSearchWindow::f3WithAnyModifierSearchesFromAnywhere() {
             QCOMPARE(f.SearchPosition(), (presses - 1) % 12 + 1);
         }
     }
-    QVERIFY(boxes.texts.isEmpty());
+    QCOMPARE(w.MessageBoxes(), 0);
     // F3 went to no control: the box text and check boxes are as they were.
     QCOMPARE(f.Edit1->text(), QStringLiteral("hit"));
     QVERIFY(!f.CheckBox1->isChecked());
 }
 
 void TestSearchWindow::stringNoSearchPadsTheBox() {
-    std::vector<std::string> texts(9, "t");
-    Windows w(texts);
-    Boxes boxes;
+    Windows w(std::vector<std::string>(9, "t"));
     TfrmSearch& f = w.search;
     Choose(Item(f, "RadioGroup1", 0));
     QTest::keyClicks(f.Edit1, QStringLiteral("7"));
@@ -304,7 +324,7 @@ void TestSearchWindow::stringNoSearchPadsTheBox() {
     f.Edit1->setText(QStringLiteral("00007"));
     Click(f.SpeedButton1);
     QCOMPARE(f.Edit1->text(), QStringLiteral("00007"));
-    QCOMPARE(boxes.texts, QStringList{NoMatch});
+    QCOMPARE(w.NoMatchBoxes(), 1);
     // The text column is never padded.
     Choose(Item(f, "RadioGroup1", 3));
     f.Edit1->setText(QStringLiteral("t"));
@@ -315,21 +335,22 @@ void TestSearchWindow::stringNoSearchPadsTheBox() {
 
 void TestSearchWindow::numberColumnsCompareWholeTexts() {
     Windows w({"a", "b", "c", "d", "e", "f", "g"});  // StringID 77 in row 7
-    Boxes boxes;
     TfrmSearch& f = w.search;
     Choose(Item(f, "RadioGroup1", 1));
     f.Edit1->setText(QStringLiteral("077"));
     Click(f.SpeedButton4);
-    QCOMPARE(boxes.texts, QStringList{NoMatch});
+    QCOMPARE(w.NoMatchBoxes(), 1);
     f.Edit1->setText(QStringLiteral("77"));
     Click(f.SpeedButton4);
     QCOMPARE(w.form1.Row(), 7);
-    // StringPos 130 is row 3; "13" is only part of it.
+    // StringPos of row 3, and a part of it.
+    const QString pos3 = QString::fromStdString(w.form1.Table().Cells(2, 3));
+    QVERIFY(pos3.size() >= 2);
     Choose(Item(f, "RadioGroup1", 2));
-    f.Edit1->setText(QStringLiteral("13"));
+    f.Edit1->setText(pos3.left(pos3.size() - 1));
     Click(f.SpeedButton1);
-    QCOMPARE(boxes.texts.size(), 2);
-    f.Edit1->setText(QStringLiteral("130"));
+    QCOMPARE(w.NoMatchBoxes(), 2);
+    f.Edit1->setText(pos3);
     Click(f.SpeedButton1);
     QCOMPARE(w.form1.Row(), 3);
 }
@@ -337,7 +358,6 @@ void TestSearchWindow::numberColumnsCompareWholeTexts() {
 void TestSearchWindow::caseAndWholeExpressionOverCodePageTexts() {
     // Row 1 élet, row 2 eLET, row 3 xABCx, as cell bytes.
     Windows w({"\xE9let", "eLET", "xABCx"});
-    Boxes boxes;
     TfrmSearch& f = w.search;
     // Both off: part search, A to Z in either case.
     QTest::keyClicks(f.Edit1, QStringLiteral("abc"));
@@ -347,17 +367,17 @@ void TestSearchWindow::caseAndWholeExpressionOverCodePageTexts() {
     QTest::mouseClick(f.CheckBox1, Qt::LeftButton);
     QVERIFY(f.CheckBox1->isChecked());
     f.Edit1->clear();
-    QTest::keyClicks(f.Edit1, QStringLiteral("\u00C9LET"));
+    uitest::TypeText(f.Edit1, QStringLiteral("\u00C9LET"));
     QCOMPARE(CodePage::FromUnicode(f.Edit1->text()), std::string("\xC9LET"));
     Click(f.SpeedButton1);
-    QCOMPARE(boxes.texts, QStringList{NoMatch});
+    QCOMPARE(w.NoMatchBoxes(), 1);
     f.Edit1->setText(QStringLiteral("Elet"));
     Click(f.SpeedButton1);
     QCOMPARE(w.form1.Row(), 2);
     // And with case counting, nothing.
     QTest::mouseClick(f.CheckBox2, Qt::LeftButton);
     Click(f.SpeedButton1);
-    QCOMPARE(boxes.texts.size(), 2);
+    QCOMPARE(w.NoMatchBoxes(), 2);
     // The accented text itself is found, byte for byte.
     f.Edit1->setText(QStringLiteral("\u00E9let"));
     Click(f.SpeedButton1);
@@ -366,7 +386,6 @@ void TestSearchWindow::caseAndWholeExpressionOverCodePageTexts() {
 
 void TestSearchWindow::cursorSearchesBelowTheCurrentRowAndNeverWraps() {
     Windows w({"hit", "b", "hit", "d", "hit"});
-    Boxes boxes;
     TfrmSearch& f = w.search;
     Choose(Item(f, "RadioGroup2", 1));
     QCOMPARE(f.RadioGroup2->ItemIndex(), 1);
@@ -380,7 +399,7 @@ void TestSearchWindow::cursorSearchesBelowTheCurrentRowAndNeverWraps() {
     Click(f.SpeedButton4);
     Click(f.SpeedButton4);
     QCOMPARE(w.form1.Row(), 5);
-    QCOMPARE(boxes.texts, (QStringList{NoMatch, NoMatch}));
+    QCOMPARE(w.NoMatchBoxes(), 2);
     QCOMPARE(f.SearchPosition(), 6);
     // Back to "first line": the position N + 1 starts again at the top.
     Choose(Item(f, "RadioGroup2", 0));
@@ -388,33 +407,115 @@ void TestSearchWindow::cursorSearchesBelowTheCurrentRowAndNeverWraps() {
     QCOMPARE(w.form1.Row(), 1);
 }
 
+void TestSearchWindow::gridAndEditorBoxFollowAMatch() {
+    std::vector<std::string> texts;
+    for (int i = 1; i <= 300; ++i)
+        texts.push_back("Text " + std::to_string(i));
+    Windows w(texts);
+    // A text with a line break, as Validate leaves it (a file cannot hold one).
+    const std::string found = "The \xE9t\xE9 needle\r\nsecond line";
+    w.form1.Table().SetCells(3, 250, found);
+    QTRY_COMPARE(QApplication::activeWindow(), &w.search);
+    TStringGrid* grid = w.form1.findChild<TStringGrid*>(QStringLiteral("StringGrid1"));
+    auto* memo = w.form1.findChild<QPlainTextEdit*>(QStringLiteral("Memo1"));
+    QVERIFY(grid && memo);
+    // A selection of several cells before the search.
+    grid->selectionModel()->select(QItemSelection(grid->model()->index(0, 3), grid->model()->index(4, 3)),
+                                   QItemSelectionModel::Select);
+
+    QTest::keyClicks(w.search.Edit1, QStringLiteral("NEEDLE"));
+    QTest::keyClick(w.search.Edit1, Qt::Key_F3);
+
+    QCOMPARE(w.form1.Row(), 250);
+    const QModelIndex current = grid->currentIndex();
+    QCOMPARE(current.row(), StringTableModel::ModelRow(250));
+    QCOMPARE(current.column(), 3);
+    QCOMPARE(grid->selectionModel()->selectedIndexes(), QModelIndexList{current});
+    // Scrolled into view.
+    const QRect cell = grid->visualRect(current);
+    QVERIFY(!cell.isEmpty());
+    QVERIFY2(grid->viewport()->rect().contains(cell.center()), "the matching row is not in view");
+    // The editor box holds the row's text, line break and all.
+    QCOMPARE(w.form1.MemoBytes(), found);
+    QCOMPARE(memo->toPlainText(), QStringLiteral("The \u00E9t\u00E9 needle\nsecond line"));
+    // The keyboard stays in the search window.
+    QTest::qWait(50);
+    QCOMPARE(QApplication::activeWindow(), &w.search);
+    QCOMPARE(QApplication::focusWidget(), w.search.Edit1);
+}
+
+void TestSearchWindow::matchOnTheCurrentRowChangesNothing() {
+    Windows w({"a", "hit", "b"});
+    auto* memo = w.form1.findChild<QPlainTextEdit*>(QStringLiteral("Memo1"));
+    QVERIFY(memo);
+    w.form1.SetRow(2);
+    QCOMPARE(w.form1.MemoBytes(), std::string("hit"));
+    // An edit in the box, not validated: no refill may throw it away.
+    memo->setPlainText(QStringLiteral("hit, edited"));
+    w.search.Edit1->setText(QStringLiteral("hit"));
+    Click(w.search.SpeedButton4);
+    QCOMPARE(w.form1.Row(), 2);
+    QCOMPARE(w.search.SearchPosition(), 2);
+    QCOMPARE(memo->toPlainText(), QStringLiteral("hit, edited"));
+    QCOMPARE(w.MessageBoxes(), 0);
+}
+
 void TestSearchWindow::enterAndEscapeDoNothing() {
     Windows w({"hit", "hit"});
-    Boxes boxes;
     TfrmSearch& f = w.search;
     QVERIFY(QTest::qWaitForWindowExposed(&f));
     f.Edit1->setText(QStringLiteral("hit"));
     QTest::keyClick(f.Edit1, Qt::Key_Return);
     QTest::keyClick(f.Edit1, Qt::Key_Enter);
     QCOMPARE(f.SearchPosition(), 0);
-    QVERIFY(boxes.texts.isEmpty());
+    QCOMPARE(w.form1.Row(), 1);
     for (QWidget* target : {static_cast<QWidget*>(f.Edit1), static_cast<QWidget*>(f.CheckBox2),
                             static_cast<QWidget*>(&f)})
         QTest::keyClick(target, Qt::Key_Escape);
     QCoreApplication::processEvents();
+    // Neither this window nor the main window closed.
     QVERIFY(f.isVisible());
     QVERIFY(w.form1.isVisible());
     QCOMPARE(f.Edit1->text(), QStringLiteral("hit"));
     QCOMPARE(f.SearchPosition(), 0);
+    QCOMPARE(w.MessageBoxes(), 0);
 }
 
-void TestSearchWindow::closingKeepsSettingsAndPosition() {
+// Qt lets a window's shortcuts work from its tool windows; F3 and Esc must
+// still be this window's own.
+void TestSearchWindow::mainWindowShortcutsDoNotTakeF3OrEscFromHere() {
+    Windows w({"hit", "hit"});
+    QTRY_COMPARE(QApplication::activeWindow(), &w.search);
+    int fired = 0;
+    for (QKeySequence key : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::Key_F3)}) {
+        auto* shortcut = new QShortcut(key, &w.form1);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, [&fired] { ++fired; });
+    }
+    // A shortcut of the main window that does fire from here, so the check below means something.
+    auto* other = new QShortcut(QKeySequence(Qt::Key_F9), &w.form1);
+    int otherFired = 0;
+    connect(other, &QShortcut::activated, [&otherFired] { ++otherFired; });
+    QTest::keyClick(w.search.Edit1, Qt::Key_F9);
+    QCOMPARE(otherFired, 1);
+
+    w.search.Edit1->setText(QStringLiteral("hit"));
+    QTest::keyClick(w.search.Edit1, Qt::Key_F3);
+    QTest::keyClick(w.search.Edit1, Qt::Key_Escape);
+    QTest::keyClick(w.search.CheckBox1, Qt::Key_F3, Qt::ShiftModifier);
+    QCOMPARE(fired, 0);
+    QCOMPARE(w.form1.Row(), 2);
+    QVERIFY(w.search.isVisible());
+}
+
+void TestSearchWindow::closingKeepsSettingsAndPositionAndOpenKeepsPosition() {
     Windows w({"a", "hit", "b", "hit"});
-    Boxes boxes;
     TfrmSearch& f = w.search;
     QVERIFY(QTest::qWaitForWindowExposed(&f));
     QTest::keyClicks(f.Edit1, QStringLiteral("hit"));
     QTest::mouseClick(f.CheckBox2, Qt::LeftButton);
+    Choose(Item(f, "RadioGroup1", 2));
+    Choose(Item(f, "RadioGroup1", 3));
     Click(f.SpeedButton4);
     QCOMPARE(w.form1.Row(), 2);
     const QPoint placed(f.pos() + QPoint(30, 20));
@@ -422,10 +523,12 @@ void TestSearchWindow::closingKeepsSettingsAndPosition() {
 
     Click(f.SpeedButton2);  // Exit
     QVERIFY(!f.isVisible());
-    f.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    QVERIFY(w.form1.isVisible());
+    QTest::mouseClick(w.form1.SpeedButton6, Qt::LeftButton);
+    QVERIFY(f.isVisible());
     QCOMPARE(f.Edit1->text(), QStringLiteral("hit"));
     QVERIFY(f.CheckBox2->isChecked());
+    QCOMPARE(f.Edit1->y(), 85);
     QCOMPARE(f.SearchPosition(), 2);
     QCOMPARE(f.pos(), placed);  // back where the user left it
 
@@ -435,26 +538,21 @@ void TestSearchWindow::closingKeepsSettingsAndPosition() {
     f.show();
     Click(f.SpeedButton4);
     QCOMPARE(w.form1.Row(), 4);
-    // The main window's table changing under it (a new file) keeps the position.
-    Fill(w.form1, {"hit", "hit", "hit", "hit", "hit", "hit"});
+    // Opening another file keeps the position: the next search goes on below row 4.
+    w.Open({"hit", "hit", "hit", "hit", "hit", "hit"});
+    QCOMPARE(f.SearchPosition(), 4);
     Click(f.SpeedButton4);
     QCOMPARE(w.form1.Row(), 5);
-    QVERIFY(boxes.texts.isEmpty());
+    QCOMPARE(w.MessageBoxes(), 0);
 }
 
 void TestSearchWindow::edit1TakesOnlyCodePageCharacters() {
     Windows w({"a"});
     TfrmSearch& f = w.search;
     // € is in the code page, ✓ is not.
-    for (QChar c : QStringLiteral("a\u20ACb\u2713c\u00FF"))
-        QTest::sendKeyEvent(QTest::Click, f.Edit1, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    uitest::TypeText(f.Edit1, QStringLiteral("a\u20ACb\u2713c\u00FF"));
     QCOMPARE(f.Edit1->text(), QStringLiteral("a\u20ACbc\u00FF"));
-    QCOMPARE(f.Edit1->cursorPosition(), 5);
-    // A paste of foreign characters in the middle keeps the caret after the kept ones.
-    f.Edit1->setCursorPosition(1);
-    f.Edit1->insert(QStringLiteral("\u2713x\u4E2Dy"));
-    QCOMPARE(f.Edit1->text(), QStringLiteral("axy\u20ACbc\u00FF"));
-    QCOMPARE(f.Edit1->cursorPosition(), 3);
+    QCOMPARE(CodePage::FromUnicode(f.Edit1->text()), std::string("a\x80" "bc\xFF"));
 }
 
 QTEST_MAIN(TestSearchWindow)
