@@ -21,7 +21,7 @@ void SetUpRows(QTableView* view) {
     view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     view->verticalHeader()->hide();
     view->horizontalHeader()->setMinimumSectionSize(1);
-    view->horizontalHeader()->setFixedHeight(TStringGrid::RowHeight + 1);
+    view->horizontalHeader()->setFixedHeight(TStringGrid::RowHeight);
     view->horizontalHeader()->setHighlightSections(false);
     view->horizontalHeader()->setSectionsClickable(false);
     view->horizontalHeader()->setSectionsMovable(false);

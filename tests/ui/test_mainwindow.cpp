@@ -233,6 +233,8 @@ void TestMainWindow::layoutAt572() {
     QCOMPARE(grid->columnWidth(3), 349);
     QCOMPARE(grid->rowHeight(0), 17);
     QCOMPARE(grid->FixedView()->rowHeight(0), 17);
+    QCOMPARE(grid->horizontalHeader()->height(), 17);  // the header row, like the others
+    QCOMPARE(grid->FixedView()->horizontalHeader()->height(), 17);
     // Only the text column can be resized by the user.
     QCOMPARE(grid->horizontalHeader()->sectionResizeMode(3), QHeaderView::Interactive);
     for (int c = 0; c < 3; ++c)
