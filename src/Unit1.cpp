@@ -161,6 +161,8 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
 }
 
 TForm1::~TForm1() {
+    // Hidden while everything it shows still exists.
+    hide();
     if (qApp)
         qApp->removeEventFilter(this);
     // The controls outlive this part of the window while they are torn down:

@@ -3,6 +3,7 @@
 #include <string>
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include "CodePageInput.h"
 #include "table/ProgressDisplay.h"
@@ -152,9 +153,10 @@ private:
     bool EditGuard(int row);
     void MarkChanged() { unsaved_ = true; }
 
-    TfrmSearch* frmSearch_ = nullptr;
-    TForm3* form3_ = nullptr;
-    TfrmImport* frmImport_ = nullptr;
+    // The other windows may go first when they are torn down.
+    QPointer<TfrmSearch> frmSearch_;
+    QPointer<TForm3> form3_;
+    QPointer<TfrmImport> frmImport_;
     TStringTable table_{2};
     TMainProgress* progress_ = nullptr;
 

@@ -108,6 +108,7 @@ private slots:
     void escapeInOtherWindowDoesNotClose();
     void unsavedChangesAskBeforeClosing();
     void closingClosesOtherWindows();
+    void destroyedWhileShownAndEditing();
     void splashOnFirstActivationOnlyAndAbout();
     void searchButtonShowsSearchWindow();
 };
@@ -853,6 +854,32 @@ void TestMainWindow::closingClosesOtherWindows() {
     QVERIFY(!form.isVisible());
     QVERIFY(!search.isVisible());
     QVERIFY(!import.isVisible());
+}
+
+// Torn down while shown, with unsaved changes, the in-place editor open and
+// the other windows already gone: nothing is asked, nothing reads freed memory
+// (the sanitizer build runs this too).
+void TestMainWindow::destroyedWhileShownAndEditing() {
+    uitest::FixtureDir dir;
+    uitest::ModalScript script;
+    auto* form = new TForm1;
+    auto* search = new TfrmSearch(form);
+    auto* import = new TfrmImport(form);
+    form->SetWindows(search, nullptr, import);
+    form->show();
+    uitest::OpenThroughWindow(*form, script, dir.WriteDef(QStringLiteral("a.def"), uitest::NumberedStrings(5)));
+    uitest::PressTextCell(*form, 3);
+    QTest::keyClick(form->StringGrid1, Qt::Key_F2);
+    QVERIFY(form->StringGrid1->Editor());
+    QTest::keyClicks(form->StringGrid1->Editor(), "x");
+    QCOMPARE(form->Table().Cells(3, 3), std::string("Text 3x"));
+    QVERIFY(form->HasUnsavedChanges());
+    search->show();
+    delete search;
+    delete import;
+    script.Clear();
+    delete form;
+    QCOMPARE(script.Shown().size(), size_t(0));
 }
 
 void TestMainWindow::splashOnFirstActivationOnlyAndAbout() {
