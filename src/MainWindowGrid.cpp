@@ -228,6 +228,11 @@ bool TStringGrid::StartEditor(EditStart how, QKeyEvent* typed) {
     return true;
 }
 
+void TStringGrid::CloseEditor() {
+    if (editor_)
+        closeEditor(editor_, QAbstractItemDelegate::NoHint);
+}
+
 void TStringGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
     if (editor == editor_)
         editor_ = nullptr;

@@ -51,6 +51,8 @@ public:
 
     // The open in-place editor, or null.
     QLineEdit* Editor() const { return editor_; }
+    // Ends in-place editing; what was typed is in the cell already.
+    void CloseEditor();
     // The table row the open editor shows, or 0.
     int EditorRow() const;
     // The program wrote the text cells of rows first..last: an open editor

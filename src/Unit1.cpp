@@ -468,6 +468,9 @@ void TForm1::OpenFile(const QString& path) {
     // The logo goes for good, succeed or fail. Hidden once the load is over:
     // hiding it now would have the progress repaints redraw the grid beneath.
     const int keep = std::max(Row(), 1);
+    // The load replaces every cell: an open cell editor goes first, its text
+    // being in the cell already.
+    StringGrid1->CloseEditor();
     Model->BeginReset();
     try {
         LoadDefFile(QFile::encodeName(path).toStdString(), table_, Progress());

@@ -511,12 +511,16 @@ private:
 
 }  // namespace
 
-// The offscreen platform's notes about what it cannot do are not faults.
-void quietHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+// The offscreen platform's notes about what it cannot do are not faults; any
+// other warning from the toolkit is: it means a window used it wrongly.
+void strictHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     if (type == QtDebugMsg || type == QtInfoMsg || message.contains(QLatin1String("does not support")) ||
         message.contains(QLatin1String("not accepted by receiving widget")))
         return;
-    std::fprintf(stderr, "%s\n", qUtf8Printable(qFormatLogMessage(type, context, message)));
+    std::fprintf(stderr, "soak: FAILED: the toolkit warned: %s\n",
+                 qUtf8Printable(qFormatLogMessage(type, context, message)));
+    std::fflush(stderr);
+    std::abort();
 }
 
 int main(int argc, char** argv) {
@@ -528,7 +532,7 @@ int main(int argc, char** argv) {
     uitest::EnsureRuntimeDir();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    qInstallMessageHandler(quietHandler);
+    qInstallMessageHandler(strictHandler);
     DarvelApplication app(argc, argv);
     return Soak(seed, steps).Run();
 }

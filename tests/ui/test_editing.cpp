@@ -6,6 +6,7 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include <QWheelEvent>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include "CodePage.h"
@@ -473,6 +474,19 @@ void TestEditing::inPlaceEditorClosesOnEnterAndRowMove() {
     uitest::PressTextCell(e.form, 8);
     QVERIFY(!e.Editor());
     QCOMPARE(e.form.Row(), 8);
+
+    // An Open ends it too, and the toolkit has nothing to complain about
+    // (an editor left behind by the new table would be reported).
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+    e.Key(Qt::Key_F2);
+    QVERIFY(e.Editor());
+    QTest::keyClicks(e.Editor(), "!");
+    QCOMPARE(e.Cell(8), std::string("Text 8!"));
+    uitest::OpenThroughWindow(e.form, e.script,
+                              e.dir.WriteDef(QStringLiteral("other.def"), uitest::NumberedStrings(12)));
+    QVERIFY(!e.Editor());
+    QCOMPARE(e.Cell(8), std::string("Text 8"));
+    QApplication::processEvents();
 }
 
 void TestEditing::inPlaceEditorTakesProgramWrites() {
