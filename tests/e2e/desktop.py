@@ -49,13 +49,7 @@ class Desktop:
 
     def close(self):
         for p in self.procs + [self.xvfb]:
-            if p.poll() is None:
-                p.send_signal(signal.SIGTERM)
-                try:
-                    p.wait(5)
-                except subprocess.TimeoutExpired:
-                    p.kill()
-                    p.wait()
+            self.stop(p)
         shutil.rmtree(self.tmp, ignore_errors=True)
 
     def __enter__(self):
@@ -71,6 +65,15 @@ class Desktop:
                                  stderr=subprocess.STDOUT)
         self.procs.append(p)
         return p
+
+    def stop(self, p):
+        if p.poll() is None:
+            p.send_signal(signal.SIGTERM)
+            try:
+                p.wait(5)
+            except subprocess.TimeoutExpired:
+                p.kill()
+                p.wait()
 
     def app_output(self):
         try:

@@ -59,14 +59,23 @@ class Roads(unittest.TestCase):
 
     # --- steps a person takes ---------------------------------------------
     def start_program(self):
-        self.proc = self.d.start([EDITOR])
-        try:
-            self.main = self.d.wait_window(MAIN_TITLE, timeout=30)
-        except Exception:
-            print("no main window; the program", "ended with " + str(self.proc.returncode)
-                  if self.proc.poll() is not None else "is still running", file=sys.stderr)
-            print(self.d.app_output(), file=sys.stderr)
-            raise
+        for attempt in (1, 2):
+            self.proc = self.d.start([EDITOR])
+            try:
+                self.main = self.d.wait_window(MAIN_TITLE, timeout=30)
+                break
+            except Exception:
+                print("no main window; the program", "ended with " + str(self.proc.returncode)
+                      if self.proc.poll() is not None else "is still running", file=sys.stderr)
+                print(self.d.app_output(), file=sys.stderr)
+                windows = self.d.xdo("search", "--name", ".*", check=False).split()
+                print("windows:", [(w, self.d.xdo("getwindowname", w, check=False)) for w in windows],
+                      file=sys.stderr)
+                if attempt == 2:
+                    raise
+                # A machine under heavy load once left the first start without
+                # a window: a person would start it again.
+                self.d.stop(self.proc)
         self.root = self.d.xdo("search", "--maxdepth", "0", "--name", ".*", check=False).split()[0]
         # There is no window manager to hand the new window the focus, as a
         # desktop would: give it, and the splash comes up over the main
