@@ -17,13 +17,12 @@ if command -v clang++ >/dev/null 2>&1; then
   FUZZ_ARGS=(-DDARVEL_FUZZ_BINARY="$FUZZ_BUILD/fuzz/fuzz_deffile" -DDARVEL_FUZZ_SECONDS="${DARVEL_FUZZ_SECONDS:-30}")
 fi
 
-# The core's tests and the soak of the real windows also run under
-# AddressSanitizer and UndefinedBehaviorSanitizer, from a tree of their own.
+# The core's tests, the window tests and the soak of the real windows also run
+# under AddressSanitizer and UndefinedBehaviorSanitizer, from a tree of their own.
 ASAN_BUILD="$DARVEL_ROOT/build-asan"
 cmake -S "$DARVEL_ROOT" -B "$ASAN_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DDARVEL_SANITIZE=ON -DDARVEL_BUILD_BENCH=OFF >/dev/null
-cmake --build "$ASAN_BUILD" --parallel "$(nproc)" --target table_tests $(
-  [ -f "$DARVEL_ROOT/tests/soak/CMakeLists.txt" ] && echo soak)
+cmake --build "$ASAN_BUILD" --parallel "$(nproc)"
 
 BUILD="$DARVEL_ROOT/build-test"
 darvel_build "$BUILD" RelWithDebInfo "${FUZZ_ARGS[@]}" -DDARVEL_ASAN_BUILD="$ASAN_BUILD"

@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "Application.h"
 #include "StringTableModel.h"
 #include "Unit1.h"
 #include "table/DefFile.h"
@@ -129,7 +130,17 @@ TfrmImport::TfrmImport(TForm1* mainForm)
     };
     btnImport = makeButton("btnImport", QStringLiteral("Import"), QStringLiteral(":/btn_import.png"));
     btnCancel = makeButton("btnCancel", QStringLiteral("Cancel"), QStringLiteral(":/btn_cancel.png"));
-    connect(btnImport, &QToolButton::clicked, this, &TfrmImport::btnImportClick);
+    // A failed import ends here, in the default error box, without the error
+    // unwinding through the toolkit's event delivery.
+    connect(btnImport, &QToolButton::clicked, this, [this] {
+        try {
+            btnImportClick();
+        } catch (const std::bad_alloc&) {
+            DarvelApplication::ShowError(QStringLiteral("Out of memory"));
+        } catch (const std::exception& e) {
+            DarvelApplication::ShowError(QString::fromLocal8Bit(e.what()));
+        }
+    });
     connect(btnCancel, &QToolButton::clicked, this, &TfrmImport::btnCancelClick);
 
     auto* layout = new QVBoxLayout(this);
