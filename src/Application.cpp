@@ -10,6 +10,15 @@ DarvelApplication::DarvelApplication(int& argc, char** argv) : QApplication(argc
 bool DarvelApplication::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
+    } catch (...) {
+        ShowCurrentError();
+    }
+    return false;
+}
+
+void DarvelApplication::ShowCurrentError() {
+    try {
+        throw;
     } catch (const std::bad_alloc&) {
         ShowError(QStringLiteral("Out of memory"));
     } catch (const std::exception& e) {
@@ -17,7 +26,6 @@ bool DarvelApplication::notify(QObject* receiver, QEvent* event) {
     } catch (...) {
         ShowError(QStringLiteral("Unknown error"));
     }
-    return false;
 }
 
 void DarvelApplication::ShowError(const QString& text) {

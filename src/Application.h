@@ -13,4 +13,6 @@ public:
 
     // Shows an error's text in the default error box (used by notify()).
     static void ShowError(const QString& text);
+    // Shows the exception being handled; call it only inside a catch block.
+    static void ShowCurrentError();
 };

@@ -1,7 +1,6 @@
 #include "Unit1.h"
 
 #include <algorithm>
-#include <new>
 #include <stdexcept>
 
 #include <QAction>
@@ -38,6 +37,7 @@
 #include "Unit2.h"
 #include "Unit3.h"
 #include "Unit4.h"
+#include "WindowKit.h"
 #include "table/DefFile.h"
 
 namespace {
@@ -51,13 +51,6 @@ constexpr int StatusPanel0Width = 150;
 constexpr int StatusPanel2Width = 80;
 constexpr int SplashDelayMs = 50;
 const char* const GuardedText = "EndOfFile!";
-
-QFont TimesBold(int pixels) {
-    QFont f(QStringLiteral("Times New Roman"));
-    f.setPixelSize(pixels);
-    f.setBold(true);
-    return f;
-}
 
 QToolButton* MakeButton(QWidget* parent, const char* name, const char* picture, const QString& tip,
                         bool enabled) {
@@ -121,7 +114,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Darvel def file editor"));
     setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
-    setFont(TimesBold(13));
+    setFont(WindowKit::ProgramFont(13));
     setMinimumSize(MinWidth, MinHeight);
 
     auto* central = new QWidget(this);
@@ -156,8 +149,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     qApp->installEventFilter(this);
 
     resize(StartWidth, StartHeight);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - QPoint(StartWidth / 2, StartHeight / 2));
+    WindowKit::CenterOnScreen(this);
 }
 
 TForm1::~TForm1() {
@@ -187,10 +179,8 @@ void TForm1::ConnectCommand(QToolButton* button, void (TForm1::*command)()) {
     connect(button, &QToolButton::clicked, this, [this, command] {
         try {
             (this->*command)();
-        } catch (const std::bad_alloc&) {
-            DarvelApplication::ShowError(QStringLiteral("Out of memory"));
-        } catch (const std::exception& e) {
-            DarvelApplication::ShowError(QString::fromLocal8Bit(e.what()));
+        } catch (...) {
+            DarvelApplication::ShowCurrentError();
         }
     });
 }
@@ -364,7 +354,7 @@ void TForm1::BuildStatusBar() {
     sb = new QWidget(this);
     sb->setObjectName(QStringLiteral("sb"));
     sb->setToolTip(QStringLiteral("Info panel"));
-    sb->setFont(TimesBold(12));
+    sb->setFont(WindowKit::ProgramFont(12));
     sb->setFixedHeight(19);
     sb->setAutoFillBackground(true);
     const char* names[3] = {"sbPanel0", "sbPanel1", "sbPanel2"};

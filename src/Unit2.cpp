@@ -4,18 +4,16 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QFrame>
-#include <QGuiApplication>
-#include <QIcon>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QScreen>
 #include <QToolButton>
 
 #include "CodePage.h"
 #include "CodePageInput.h"
 #include "Modal.h"
 #include "Unit1.h"
+#include "WindowKit.h"
 #include "table/Search.h"
 
 namespace {
@@ -25,14 +23,7 @@ constexpr int ClientHeight = 231;
 
 QToolButton* MakeButton(QWidget* parent, const char* name, const QString& caption, const QString& picture,
                         const QRect& place) {
-    auto* b = new QToolButton(parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setText(caption);
-    b->setIcon(QIcon(picture));
-    b->setIconSize(QSize(24, 24));
-    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    b->setAutoRaise(true);
-    b->setFocusPolicy(Qt::NoFocus);
+    QToolButton* b = WindowKit::MakeCaptionButton(parent, name, caption, picture);
     b->setGeometry(place);
     return b;
 }
@@ -76,10 +67,7 @@ TfrmSearch::TfrmSearch(TForm1* mainForm)
     setObjectName(QStringLiteral("frmSearch"));
     setWindowTitle(QStringLiteral("Searching in string table"));
     setFixedSize(ClientWidth, ClientHeight);
-    QFont font(QStringLiteral("Times New Roman"));
-    font.setPixelSize(13);
-    font.setBold(true);
-    setFont(font);
+    setFont(WindowKit::ProgramFont(13));
 
     RadioGroup1 = new TRadioGroup(QStringLiteral("RadioGroup1"), QStringLiteral("Search table for :"),
                                   {QStringLiteral("StringNo"), QStringLiteral("StringID"),
@@ -219,13 +207,8 @@ void TfrmSearch::keyPressEvent(QKeyEvent* event) {
 void TfrmSearch::showEvent(QShowEvent* event) {
     if (!placed_) {
         placed_ = true;
-        QScreen* on = screen() ? screen() : QGuiApplication::primaryScreen();
-        if (on) {
-            const QRect desk = on->availableGeometry();
-            // The frame is known once the window exists on screen.
-            const QSize outer = frameGeometry().size();
-            move(desk.x() + (desk.width() - outer.width()) / 2, desk.y() + (desk.height() - outer.height()) / 2);
-        }
+        // The frame is known once the window exists on screen.
+        WindowKit::CenterOnScreen(this);
     }
     QWidget::showEvent(event);
 }

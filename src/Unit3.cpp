@@ -1,15 +1,14 @@
 #include "Unit3.h"
 
-#include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
-#include <QScreen>
 #include <QTimer>
 #include <QToolButton>
 
 #include "JpegImage.h"
+#include "WindowKit.h"
 
 namespace {
 constexpr int ClientWidth = 635;
@@ -84,12 +83,6 @@ void TForm3::keyPressEvent(QKeyEvent* event) {
 
 // Centred on the desktop, not over the main window.
 void TForm3::showEvent(QShowEvent* event) {
-    QScreen* on = parentWidget() ? parentWidget()->screen() : screen();
-    if (!on)
-        on = QGuiApplication::primaryScreen();
-    if (on) {
-        const QRect desk = on->availableGeometry();
-        move(desk.x() + (desk.width() - width()) / 2, desk.y() + (desk.height() - height()) / 2);
-    }
+    WindowKit::CenterOnScreen(this);
     QDialog::showEvent(event);
 }

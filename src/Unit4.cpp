@@ -3,13 +3,10 @@
 #include <algorithm>
 
 #include <QFrame>
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
-#include <QIcon>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QScreen>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -17,6 +14,7 @@
 #include "Application.h"
 #include "StringTableModel.h"
 #include "Unit1.h"
+#include "WindowKit.h"
 #include "table/DefFile.h"
 #include "table/Merge.h"
 
@@ -71,10 +69,7 @@ TfrmImport::TfrmImport(TForm1* mainForm)
       form1_(mainForm) {
     setObjectName(QStringLiteral("frmImport"));
     setWindowTitle(QStringLiteral("Import strings"));
-    QFont font(QStringLiteral("Times New Roman"));
-    font.setPixelSize(13);
-    font.setBold(true);
-    setFont(font);
+    setFont(WindowKit::ProgramFont(13));
     setMinimumSize(400, 200);
     resize(586, 381);
 
@@ -117,14 +112,7 @@ TfrmImport::TfrmImport(TForm1* mainForm)
     Panel1->setFixedHeight(43);
 
     auto makeButton = [this](const char* name, const QString& caption, const QString& picture) {
-        auto* button = new QToolButton(Panel1);
-        button->setObjectName(QLatin1String(name));
-        button->setText(caption);
-        button->setIcon(QIcon(picture));
-        button->setIconSize(QSize(24, 24));
-        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        button->setAutoRaise(true);
-        button->setFocusPolicy(Qt::NoFocus);
+        QToolButton* button = WindowKit::MakeCaptionButton(Panel1, name, caption, picture);
         button->setFixedSize(100, 40);
         return button;
     };
@@ -135,10 +123,8 @@ TfrmImport::TfrmImport(TForm1* mainForm)
     connect(btnImport, &QToolButton::clicked, this, [this] {
         try {
             btnImportClick();
-        } catch (const std::bad_alloc&) {
-            DarvelApplication::ShowError(QStringLiteral("Out of memory"));
-        } catch (const std::exception& e) {
-            DarvelApplication::ShowError(QString::fromLocal8Bit(e.what()));
+        } catch (...) {
+            DarvelApplication::ShowCurrentError();
         }
     });
     connect(btnCancel, &QToolButton::clicked, this, &TfrmImport::btnCancelClick);
@@ -194,11 +180,7 @@ void TfrmImport::ReadImportFile(const std::string& fileName, ProgressDisplay& pr
 
     if (!placed_) {
         placed_ = true;
-        if (QScreen* screen = form1_ ? form1_->screen() : QGuiApplication::primaryScreen()) {
-            QRect frame = frameGeometry();
-            frame.moveCenter(screen->availableGeometry().center());
-            move(frame.topLeft());
-        }
+        WindowKit::CenterOnScreen(this);
     }
     if (isMinimized())
         showNormal();

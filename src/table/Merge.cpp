@@ -1,15 +1,8 @@
 #include "table/Merge.h"
 
-#include <charconv>
+#include <string>
 
 namespace {
-
-std::string Decimal(int value) {
-    char buf[16];
-    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
-    (void)ec;
-    return std::string(buf, end);
-}
 
 // The StringID of one row, converted only when the row changes: the merge
 // looks at the same row again on most steps.
@@ -90,7 +83,7 @@ MergeResult MergeByStringId(TStringTable& main, const TStringTable& import, int 
 }
 
 std::string ImportProgressCaption(int steps) {
-    return "Import strings   - " + Decimal(steps) + " strings examined...";
+    return "Import strings   - " + std::to_string(steps) + " strings examined...";
 }
 
-std::string ImportResultStatus(int copied) { return Decimal(copied) + " strings imported."; }
+std::string ImportResultStatus(int copied) { return std::to_string(copied) + " strings imported."; }
