@@ -214,13 +214,6 @@ bool measureBackToBack(const unsigned char* data, std::size_t size, int n, std::
     return true;
 }
 
-std::string decimal(long long v) {
-    char buf[24];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
-    (void)ec;
-    return std::string(buf, end);
-}
-
 void putU32(std::string& out, std::size_t pos, std::uint32_t v) {
     out[pos] = static_cast<char>(v & 0xFF);
     out[pos + 1] = static_cast<char>((v >> 8) & 0xFF);
@@ -363,7 +356,7 @@ void ParseDefFile(const unsigned char* data, std::size_t size, TStringTable& tab
     const std::uint32_t count = cur.u32At(0);
     cur.u32At(4);
     if (count > 0xFFFF)
-        throw DefFileError("Not a def file: it claims " + decimal(count) +
+        throw DefFileError("Not a def file: it claims " + std::to_string(count) +
                            " strings, more than the 65535 a def file can hold");
     const int n = static_cast<int>(count);
     // The whole index must lie inside the file before anything is reserved.
@@ -393,7 +386,7 @@ void ParseDefFile(const unsigned char* data, std::size_t size, TStringTable& tab
         used += len;
         if (used > budget || len > 0x7FFFFFFFu)
             throw DefFileError("Not a def file: its texts would take more than " +
-                               decimal(static_cast<long long>(budget >> 20)) + " MB");
+                               std::to_string(budget >> 20) + " MB");
         lengths[static_cast<std::size_t>(i - 1)] = static_cast<std::uint32_t>(len) | (dropped ? 0x80000000u : 0u);
     }
 
@@ -521,7 +514,7 @@ std::string BuildDefFile(const TStringTable& table, ProgressDisplay& progress) {
         std::memcpy(out.data() + w, text.data(), text.size());
         w += text.size() + 1;
         if (r % 100 == 0) {
-            progress.SetStatus("Saving string : " + decimal(r));
+            progress.SetStatus("Saving string : " + std::to_string(r));
             progress.SetGauge(RoundedShare(r, n, 50) + 50);
             progress.RepaintGauge();
         }
