@@ -13,8 +13,7 @@
 #include "CodePageInput.h"
 #include "StringTableModel.h"
 
-namespace {
-void SetUpRows(QTableView* view) {
+void TStringGrid::SetUpRows(QTableView* view) {
     // Fusion's minimum section size would make the rows 18 pixels.
     view->verticalHeader()->setMinimumSectionSize(1);
     view->verticalHeader()->setDefaultSectionSize(TStringGrid::RowHeight);
@@ -32,7 +31,6 @@ void SetUpRows(QTableView* view) {
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setTabKeyNavigation(false);
 }
-}  // namespace
 
 TStringGrid::TStringGrid(QWidget* parent) : QTableView(parent) {
     SetUpRows(this);

@@ -23,6 +23,11 @@ public:
     static constexpr int RowHeight = 17;
     static constexpr int TextColumn = 3;
 
+    // Rows and header row 17 pixels high, no row numbers, header sections
+    // that neither move nor react to presses, no wrapping, no editing by the
+    // view's own triggers: what both grids of the program share.
+    static void SetUpRows(QTableView* view);
+
     explicit TStringGrid(QWidget* parent = nullptr);
 
     void SetModel(StringTableModel* model);

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "Application.h"
+#include "MainWindowGrid.h"
 #include "StringTableModel.h"
 #include "Unit1.h"
 #include "WindowKit.h"
@@ -82,24 +83,12 @@ TfrmImport::TfrmImport(TForm1* mainForm)
     sgImport->setModel(rows_);
     sgImport->setSelectionBehavior(QAbstractItemView::SelectRows);
     sgImport->setSelectionMode(QAbstractItemView::ContiguousSelection);
-    sgImport->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    TStringGrid::SetUpRows(sgImport);
     sgImport->setShowGrid(true);
-    sgImport->setWordWrap(false);
-    sgImport->setCornerButtonEnabled(false);
     sgImport->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    // No fixed columns: the row numbers live in column 0 like any cell.
-    QHeaderView* rows = sgImport->verticalHeader();
-    rows->hide();
-    rows->setMinimumSectionSize(1);
-    rows->setDefaultSectionSize(17);
-    rows->setSectionResizeMode(QHeaderView::Fixed);
-    // Row 0 of the table is the fixed header row.
+    // No fixed columns: the row numbers live in column 0 like any cell; row 0
+    // of the table is the fixed header row.
     QHeaderView* header = sgImport->horizontalHeader();
-    header->setMinimumSectionSize(1);
-    header->setFixedHeight(17);
-    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    header->setHighlightSections(false);
-    header->setSectionsClickable(false);
     header->setSectionResizeMode(QHeaderView::Fixed);
     static constexpr int kWidths[TStringTable::ColCount] = {64, 64, 64, 349};
     for (int c = 0; c < TStringTable::ColCount; ++c)
