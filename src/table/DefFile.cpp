@@ -1,6 +1,8 @@
 #include "table/DefFile.h"
+#include "table/Worker.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
@@ -8,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -180,38 +183,61 @@ void countSpecial(const unsigned char* p, const unsigned char* end, std::size_t&
 }
 
 // The layout every writer produces: the texts back to back in index order,
-// none holding a byte the reader drops. Then one pass over all the texts
-// tells every length, instead of a search for each text's end. Returns false
-// (and the caller looks at each text on its own) for any other layout.
-bool measureBackToBack(const unsigned char* data, std::size_t size, int n, std::vector<std::uint32_t>& lengths) {
-    if (n < 2)
-        return false;
+// none holding a byte the reader drops. Then one pass over the texts tells
+// every length, instead of a search for each text's end. Measures the texts
+// of entries first..last (1-based, of n) that way and makes room for them in
+// the table's rows (at most the file's size in all, even when the layout
+// turns out otherwise); returns false (and the caller looks at each text on
+// its own) for any other layout. The index has been checked to lie inside
+// the file.
+bool measureBackToBack(const unsigned char* data, std::size_t size, int first, int last, int n,
+                       std::vector<std::uint32_t>& lengths, TStringTable& table) {
     auto offsetOf = [data](int i) {
         const unsigned char* e = data + 8 + 8 * static_cast<std::size_t>(i - 1) + 4;
         return std::uint32_t{e[0]} | (std::uint32_t{e[1]} << 8) | (std::uint32_t{e[2]} << 16) |
                (std::uint32_t{e[3]} << 24);
     };
-    // The index has been checked to lie inside the file.
-    std::uint32_t offset = offsetOf(1);
-    const std::uint32_t first = offset;
-    for (int i = 1; i < n; ++i) {
+    std::uint32_t offset = offsetOf(first);
+    const std::uint32_t start = offset;
+    if (offset >= size)
+        return false;
+    // The end of each text but the very last is told by the next entry.
+    const int bounded = last < n ? last : n - 1;
+    for (int i = first; i <= bounded; ++i) {
         const std::uint32_t next = offsetOf(i + 1);
-        if (next <= offset || next >= size || data[next - 1] != 0)
+        if (next <= offset || next >= size)
+            return false;
+        // The byte before each next text is a NUL; ask for those ahead of time.
+        if (i + 16 <= bounded)
+            __builtin_prefetch(data + std::min<std::size_t>(offsetOf(i + 17), size) - 1);
+        if (data[next - 1] != 0 || next - 1 - offset > 0x7FFFFFFFu)
             return false;
         lengths[static_cast<std::size_t>(i - 1)] = next - 1 - offset;
+        if (i + 8 <= bounded)
+            __builtin_prefetch(&table.RowRef(i + 8)[3]);
+        table.RowRef(i)[3].reserve(next - 1 - offset);
         offset = next;
     }
-    // Exactly one NUL per text before the last, and no dropped bytes.
+    // Exactly one NUL per text, and no dropped bytes.
     std::size_t nuls = 0, dropped = 0;
-    countSpecial(data + first, data + offset, nuls, dropped);
-    if (nuls != static_cast<std::size_t>(n - 1) || dropped != 0)
+    countSpecial(data + start, data + offset, nuls, dropped);
+    if (nuls != static_cast<std::size_t>(bounded - first + 1) || dropped != 0)
         return false;
-    bool lastDropped = false;
-    const unsigned char* nul = scanText(data + offset, data + size, lastDropped);
-    if (!nul || lastDropped)
-        return false;
-    lengths[static_cast<std::size_t>(n - 1)] = static_cast<std::uint32_t>(nul - (data + offset));
+    if (last == n) {
+        bool lastDropped = false;
+        const unsigned char* nul = scanText(data + offset, data + size, lastDropped);
+        if (!nul || lastDropped || nul - (data + offset) > 0x7FFFFFFF)
+            return false;
+        lengths[static_cast<std::size_t>(n - 1)] = static_cast<std::uint32_t>(nul - (data + offset));
+        table.RowRef(n)[3].reserve(lengths[static_cast<std::size_t>(n - 1)]);
+    }
     return true;
+}
+
+// Makes room for the texts of rows first..last, so that filling them cannot fail.
+void reserveTexts(TStringTable& table, const std::vector<std::uint32_t>& lengths, int first, int last) {
+    for (int i = first; i <= last; ++i)
+        table.RowRef(i)[3].reserve(lengths[static_cast<std::size_t>(i - 1)] & 0x7FFFFFFFu);
 }
 
 void putU32(std::string& out, std::size_t pos, std::uint32_t v) {
@@ -226,7 +252,55 @@ struct FileBytes {
     std::size_t size = 0;
 };
 
-FileBytes readWholeFile(const std::string& fileName) {
+// Reads count bytes at offset, as many as there are; the number read, or -1
+// with errno set.
+ssize_t preadAll(int fd, unsigned char* buf, std::size_t count, off_t offset) {
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::pread(fd, buf + done, count - done, offset + static_cast<off_t>(done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (n == 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+// Reads a regular file of the given size in two halves at once, the second
+// by the worker. False when the file turned out not to be of that size (it
+// changed meanwhile): then the caller reads it the plain way.
+bool readInHalves(int fd, std::size_t size, unsigned char* data, Worker& worker, const std::string& fileName) {
+    const std::size_t half = size / 2 & ~std::size_t{4095};
+    ssize_t second = 0;
+    int secondErrno = 0;
+    WorkerJob job(worker, [&] {
+        second = preadAll(fd, data + half, size - half, static_cast<off_t>(half));
+        secondErrno = errno;
+    });
+    const ssize_t first = preadAll(fd, data, half, 0);
+    const int firstErrno = errno;
+    job.Wait();
+    if (first < 0)
+        throw FileErrorFromErrno(firstErrno, fileName);
+    if (second < 0)
+        throw FileErrorFromErrno(secondErrno, fileName);
+    if (static_cast<std::size_t>(first) != half || static_cast<std::size_t>(second) != size - half)
+        return false;
+    // Nothing may follow (the buffer has room for one more byte).
+    const ssize_t more = preadAll(fd, data + size, 1, static_cast<off_t>(size));
+    if (more < 0)
+        throw FileErrorFromErrno(errno, fileName);
+    return more == 0;
+}
+
+// Files this large are read by two threads when there is a worker.
+constexpr std::size_t kBytesWorthASecondThread = std::size_t{1} << 20;
+
+FileBytes readWholeFile(const std::string& fileName, Worker* worker) {
     Fd fd(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0)
         throw FileErrorFromErrno(errno, fileName);
@@ -238,6 +312,11 @@ FileBytes readWholeFile(const std::string& fileName) {
     FileBytes bytes;
     std::size_t capacity = S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 1 << 16;
     bytes.data = std::make_unique_for_overwrite<unsigned char[]>(capacity);
+    if (worker && S_ISREG(st.st_mode) && capacity - 1 >= kBytesWorthASecondThread &&
+        readInHalves(fd.get(), capacity - 1, bytes.data.get(), *worker, fileName)) {
+        bytes.size = capacity - 1;
+        return bytes;
+    }
     for (;;) {
         if (bytes.size == capacity) {
             // The file grew while being read, or its size was unknown.
@@ -247,6 +326,8 @@ FileBytes readWholeFile(const std::string& fileName) {
             bytes.data = std::move(grown);
             capacity = bigger;
         }
+        // read(), not pread(): this is also the way for pipes. The halves
+        // above leave the file position where it was.
         const ssize_t n = ::read(fd.get(), bytes.data.get() + bytes.size, capacity - bytes.size);
         if (n < 0) {
             if (errno == EINTR)
@@ -323,26 +404,44 @@ char* putDigits(char* end, std::uint32_t v, int minWidth) {
     return p;
 }
 
-// Writes the decimal form of v into a cell; the longest number fits inside
-// the string's own buffer, so this does not allocate. The fill runs this three
-// times a row, so it stays off the general formatting path.
-void setDecimal(std::string& cell, long long v, int minWidth = 0) {
-    char buf[24];
-    char* const end = buf + sizeof buf;
-    const bool negative = v < 0;
-    const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
-    char* p;
-    if (magnitude <= 0xFFFFFFFFu) {
-        p = putDigits(end, static_cast<std::uint32_t>(magnitude), minWidth);
+// Copies a short run of bytes (at most 16) without a library call: two
+// overlapping moves of the widest size that fits.
+inline void copyShort(char* dst, const char* src, std::size_t len) {
+    if (len >= 8) {
+        std::uint64_t head, tail;
+        std::memcpy(&head, src, 8);
+        std::memcpy(&tail, src + len - 8, 8);
+        std::memcpy(dst, &head, 8);
+        std::memcpy(dst + len - 8, &tail, 8);
+    } else if (len >= 4) {
+        std::uint32_t head, tail;
+        std::memcpy(&head, src, 4);
+        std::memcpy(&tail, src + len - 4, 4);
+        std::memcpy(dst, &head, 4);
+        std::memcpy(dst + len - 4, &tail, 4);
     } else {
-        auto [last, ec] = std::to_chars(buf + 1, end, magnitude);
-        (void)ec;
-        p = end - (last - (buf + 1));
-        std::memmove(p, buf + 1, static_cast<std::size_t>(last - (buf + 1)));
+        for (std::size_t k = 0; k < len; ++k)
+            dst[k] = src[k];
     }
+}
+
+// Writes the decimal form of a number into a cell, at least minWidth digits
+// (zero-padded). The longest fits inside the string's own buffer, so this
+// does not allocate. The fill runs this three times a row, so it stays off
+// the general formatting path.
+void setDecimal(std::string& cell, std::uint32_t magnitude, bool negative, int minWidth = 0) {
+    char buf[16];
+    char* const end = buf + sizeof buf;
+    char* p = putDigits(end, magnitude, minWidth);
     if (negative)
         *--p = '-';
-    cell.assign(p, static_cast<std::size_t>(end - p));
+    const std::size_t len = static_cast<std::size_t>(end - p);
+    // Reading a file over one of the same size mostly leaves the numbers as
+    // long as they were: then the digits simply go over the old ones.
+    if (cell.size() == len)
+        copyShort(cell.data(), p, len);
+    else
+        cell.assign(p, len);
 }
 
 }  // namespace
@@ -350,7 +449,59 @@ void setDecimal(std::string& cell, long long v, int minWidth = 0) {
 // Below this many strings a second thread costs more than it saves.
 constexpr int kRowsWorthASecondThread = 8192;
 
-void ParseDefFile(const unsigned char* data, std::size_t size, TStringTable& table, ProgressDisplay& progress) {
+namespace {
+
+// Sets a table back to its row count unless the operation went through.
+class RowCountGuard {
+public:
+    RowCountGuard(TStringTable& table, int rows) : table_(table), rows_(rows) {}
+    ~RowCountGuard() {
+        if (active_)
+            table_.SetRowCount(rows_);
+    }
+    void dismiss() { active_ = false; }
+
+private:
+    TStringTable& table_;
+    int rows_;
+    bool active_ = true;
+};
+
+// The rows in blocks of 100 (the last may be shorter), handed out from both
+// ends: the front to the thread that reports the progress, so that the rows
+// before any it reports are all done, the back to the other.
+class Blocks {
+public:
+    explicit Blocks(int rows) : state_(static_cast<std::uint32_t>((rows + 99) / 100)) {}
+    // The next block from the front, or -1 when none is left.
+    int TakeFront() {
+        std::uint32_t s = state_.load(std::memory_order_relaxed);
+        for (;;) {
+            const std::uint32_t front = s >> 16, back = s & 0xFFFF;
+            if (front >= back)
+                return -1;
+            if (state_.compare_exchange_weak(s, ((front + 1) << 16) | back))
+                return static_cast<int>(front);
+        }
+    }
+    // The next block from the back, or -1 when none is left.
+    int TakeBack() {
+        std::uint32_t s = state_.load(std::memory_order_relaxed);
+        for (;;) {
+            const std::uint32_t front = s >> 16, back = s & 0xFFFF;
+            if (front >= back)
+                return -1;
+            if (state_.compare_exchange_weak(s, (front << 16) | (back - 1)))
+                return static_cast<int>(back - 1);
+        }
+    }
+
+private:
+    std::atomic<std::uint32_t> state_;  // front << 16 | back
+};
+
+void parseInto(const unsigned char* data, std::size_t size, TStringTable& table, ProgressDisplay& progress,
+               Worker* worker) {
     const Cursor cur(data, size);
     // Header: the count is 32 bits on disk; the format holds at most 65,535.
     const std::uint32_t count = cur.u32At(0);
@@ -363,81 +514,98 @@ void ParseDefFile(const unsigned char* data, std::size_t size, TStringTable& tab
     if ((size - 8) / 8 < static_cast<std::size_t>(n))
         throw DefFileError(kReadBeyondEnd);
 
-    // First the whole file is checked, so that nothing can fail once the
-    // table is being changed: every text must end inside the file, and all
-    // texts together must stay within the budget.
-    const std::size_t budget = std::max(kMinTextBudget, size * 4);
-    std::size_t used = 0;
+    // The whole file is checked before the table changes, so that nothing can
+    // fail once it does: every text must end inside the file, and all texts
+    // together must stay within the budget. Meanwhile the table may gain empty
+    // rows and room in its cells; its contents stay as they are, and a failure
+    // sets the row count back.
     std::vector<std::uint32_t> lengths(static_cast<std::size_t>(n));  // high bit: has dropped bytes
-    // Back-to-back texts lie inside the file and together take no more than
-    // the file itself, which is within the budget.
-    const bool measured = measureBackToBack(data, size, n, lengths);
-    for (int i = 1; i <= n && !measured; ++i) {
-        const std::size_t entry = 8 + 8 * static_cast<std::size_t>(i - 1);
-        const std::uint32_t offset = cur.u32At(entry + 4);
-        if (offset >= size)
-            throw DefFileError(kReadBeyondEnd);
-        const unsigned char* start = data + offset;
-        bool dropped = false;
-        const unsigned char* nul = scanText(start, data + size, dropped);
-        if (!nul)
-            throw DefFileError(kReadBeyondEnd);
-        const std::size_t len = static_cast<std::size_t>(nul - start);
-        used += len;
-        if (used > budget || len > 0x7FFFFFFFu)
-            throw DefFileError("Not a def file: its texts would take more than " +
-                               std::to_string(budget >> 20) + " MB");
-        lengths[static_cast<std::size_t>(i - 1)] = static_cast<std::uint32_t>(len) | (dropped ? 0x80000000u : 0u);
-    }
-
-    // Make room without changing what the table holds; on failure it is
-    // set back to its old row count.
     const int oldRows = table.RowCount();
-    try {
-        if (n + 1 > oldRows)
-            table.SetRowCount(n + 1);
-        for (int i = 1; i <= n; ++i)
-            table.RowRef(i)[3].reserve(lengths[static_cast<std::size_t>(i - 1)] & 0x7FFFFFFFu);
-    } catch (...) {
-        table.SetRowCount(oldRows);
-        throw;
+    if (n + 1 > oldRows)
+        table.SetRowCount(n + 1);
+    RowCountGuard guard(table, oldRows);
+
+    // With a worker, each thread measures half of the texts and makes room
+    // for them.
+    const int split = worker ? n / 2 : n;
+    bool theirsFit = true;
+    std::optional<WorkerJob> theirs;
+    if (worker && split < n)
+        theirs.emplace(*worker, [&] {
+            theirsFit = measureBackToBack(data, size, split + 1, n, n, lengths, table);
+        });
+    bool measured = n == 0 || measureBackToBack(data, size, 1, split, n, lengths, table);
+    if (theirs) {
+        theirs->Wait();
+        theirs.reset();
+        measured = measured && theirsFit;
+    }
+    if (!measured) {
+        // Some other layout: each text on its own, within the budget.
+        const std::size_t budget = std::max(kMinTextBudget, size * 4);
+        std::size_t used = 0;
+        for (int i = 1; i <= n; ++i) {
+            const std::size_t entry = 8 + 8 * static_cast<std::size_t>(i - 1);
+            const std::uint32_t offset = cur.u32At(entry + 4);
+            if (offset >= size)
+                throw DefFileError(kReadBeyondEnd);
+            const unsigned char* start = data + offset;
+            bool dropped = false;
+            const unsigned char* nul = scanText(start, data + size, dropped);
+            if (!nul)
+                throw DefFileError(kReadBeyondEnd);
+            const std::size_t len = static_cast<std::size_t>(nul - start);
+            used += len;
+            if (used > budget || len > 0x7FFFFFFFu)
+                throw DefFileError("Not a def file: its texts would take more than " +
+                                   std::to_string(budget >> 20) + " MB");
+            lengths[static_cast<std::size_t>(i - 1)] =
+                static_cast<std::uint32_t>(len) | (dropped ? 0x80000000u : 0u);
+        }
+        reserveTexts(table, lengths, 1, n);
     }
 
     // From here on nothing fails: every cell fits the room made above
     // (numbers and captions are short enough to need no allocation).
+    guard.dismiss();
     TStringTable::Row& header = table.RowRef(0);
     header[0] = "Str.No";
     header[1] = "StringID";
     header[2] = "StringPos";
     header[3] = "String Text";
-    auto fillRow = [&](int i, int last) {
-        const std::size_t entry = 8 + 8 * static_cast<std::size_t>(i - 1);
-        const std::uint32_t id = cur.u32At(entry);
-        const std::uint32_t offset = cur.u32At(entry + 4);
-        const std::uint32_t packed = lengths[static_cast<std::size_t>(i - 1)];
-        const std::size_t len = packed & 0x7FFFFFFFu;
-        const unsigned char* start = data + offset;
 
-        // The rows and their texts lie far apart in memory: ask for them early.
-        if (i + 16 <= last) {
-            __builtin_prefetch(&table.RowRef(i + 16)[0], 1);
-            __builtin_prefetch(&table.RowRef(i + 16)[3], 1);
+    auto fillRows = [&](int first, int last) {
+        for (int i = first; i <= last; ++i) {
+            const std::size_t entry = 8 + 8 * static_cast<std::size_t>(i - 1);
+            const std::uint32_t id = cur.u32At(entry);
+            const std::uint32_t offset = cur.u32At(entry + 4);
+            const std::uint32_t packed = lengths[static_cast<std::size_t>(i - 1)];
+            const std::size_t len = packed & 0x7FFFFFFFu;
+            const unsigned char* start = data + offset;
+
+            // The rows and their texts lie far apart in memory: ask for them early.
+            if (i + 16 <= last) {
+                __builtin_prefetch(&table.RowRef(i + 16)[0], 1);
+                __builtin_prefetch(&table.RowRef(i + 16)[3], 1);
+            }
+            if (i + 8 <= last)
+                __builtin_prefetch(table.RowRef(i + 8)[3].data(), 1);
+            TStringTable::Row& row = table.RowRef(i);
+            std::string& text = row[3];
+            if (!(packed & 0x80000000u)) {
+                text.assign(reinterpret_cast<const char*>(start), len);
+            } else {
+                text.clear();
+                for (std::size_t k = 0; k < len; ++k)
+                    if (!isDropped(start[k]))
+                        text.push_back(static_cast<char>(start[k]));
+            }
+            setDecimal(row[0], static_cast<std::uint32_t>(i), false, 4);
+            // The StringID is signed: FF FF FF FF shows as -1.
+            const bool negativeId = (id & 0x80000000u) != 0;
+            setDecimal(row[1], negativeId ? 0u - id : id, negativeId);
+            setDecimal(row[2], offset, false);
         }
-        if (i + 8 <= last)
-            __builtin_prefetch(table.RowRef(i + 8)[3].data(), 1);
-        TStringTable::Row& row = table.RowRef(i);
-        std::string& text = row[3];
-        if (!(packed & 0x80000000u)) {
-            text.assign(reinterpret_cast<const char*>(start), len);
-        } else {
-            text.clear();
-            for (std::size_t k = 0; k < len; ++k)
-                if (!isDropped(start[k]))
-                    text.push_back(static_cast<char>(start[k]));
-        }
-        setDecimal(row[0], i, 4);
-        setDecimal(row[1], static_cast<std::int32_t>(id));
-        setDecimal(row[2], offset);
     };
     auto report = [&](int i) {
         progress.SetStatus("Reading string : " + table.Cells(0, i));
@@ -446,42 +614,65 @@ void ParseDefFile(const unsigned char* data, std::size_t size, TStringTable& tab
         progress.RepaintGauge();
     };
 
-    // A large table is filled from both ends at once: a second thread takes
-    // the rows after `split` while this one fills the rest and reports the
-    // progress, every 100 rows and in order, as the rows are done. The rows
-    // the two threads write are apart, and nothing else changes meanwhile.
-    int split = n;
-    std::thread helper;
-    if (n >= kRowsWorthASecondThread) {
-        split = n / 200 * 100;
-        try {
-            helper = std::thread([&fillRow, split, n] {
-                for (int i = split + 1; i <= n; ++i)
-                    fillRow(i, n);
-            });
-        } catch (const std::system_error&) {
-            split = n;  // no thread to be had: all rows here
-        }
+    // The rows are filled in blocks of 100 taken from the front by this
+    // thread, which reports the progress after each (every 100 rows, in
+    // order), and from the back by the worker, until they meet. The two write
+    // rows that lie apart, and nothing else changes meanwhile.
+    Blocks blocks(n);
+    auto fillBlock = [&](int b) { fillRows(b * 100 + 1, std::min(b * 100 + 100, n)); };
+    std::optional<WorkerJob> theirFill;
+    if (worker && n > 0)
+        theirFill.emplace(*worker, [&] {
+            for (int b = blocks.TakeBack(); b >= 0; b = blocks.TakeBack())
+                fillBlock(b);
+        });
+    int done = 0;  // rows done from the front
+    for (int b = blocks.TakeFront(); b >= 0; b = blocks.TakeFront()) {
+        fillBlock(b);
+        done = std::min(b * 100 + 100, n);
+        if (done % 100 == 0)
+            report(done);
     }
-    for (int i = 1; i <= split; ++i) {
-        fillRow(i, split);
-        if (i % 100 == 0)
-            report(i);
-    }
-    if (helper.joinable()) {
-        helper.join();
-        for (int i = (split / 100 + 1) * 100; i <= n; i += 100)
+    if (theirFill) {
+        theirFill->Wait();
+        for (int i = done / 100 * 100 + 100; i <= n; i += 100)
             report(i);
     }
     table.SetRowCount(n + 1);
+}
+
+// Starts a worker for the reader; without a thread to be had, there is none.
+void startWorker(std::optional<Worker>& worker) {
+    try {
+        worker.emplace();
+    } catch (const std::system_error&) {
+    }
+}
+
+}  // namespace
+
+void ParseDefFile(const unsigned char* data, std::size_t size, TStringTable& table, ProgressDisplay& progress) {
+    std::optional<Worker> worker;
+    if (size >= 4 && Cursor(data, size).u32At(0) >= static_cast<std::uint32_t>(kRowsWorthASecondThread))
+        startWorker(worker);
+    parseInto(data, size, table, progress, worker ? &*worker : nullptr);
 }
 
 void LoadDefFile(const std::string& fileName, TStringTable& table, ProgressDisplay& progress) {
     ProgressScope scope(progress);
     progress.ShowProgress(true);
     progress.SetGauge(0);
-    const FileBytes bytes = readWholeFile(fileName);
-    ParseDefFile(bytes.data.get(), bytes.size, table, progress);
+    // A large file is read and parsed by two threads.
+    std::optional<Worker> worker;
+    struct stat st {};
+    if (::stat(fileName.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        static_cast<std::size_t>(st.st_size) >= kBytesWorthASecondThread)
+        startWorker(worker);
+    Worker* w = worker ? &*worker : nullptr;
+    const FileBytes bytes = readWholeFile(fileName, w);
+    if (w && bytes.size >= 4 && Cursor(bytes.data.get(), bytes.size).u32At(0) < 100)
+        w = nullptr;  // a few long texts: not worth sharing out
+    parseInto(bytes.data.get(), bytes.size, table, progress, w);
     progress.SetStatus("File loaded");
     scope.finish();
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -375,6 +376,126 @@ TEST_F(DefFileTest, BrokenFilesFailCleanlyAndLeaveTheTableAsItWas) {
     const std::string msg = loadError(write("big.def", over16Bits), t);
     EXPECT_NE(msg.find("65535"), std::string::npos) << msg;
     EXPECT_EQ(t.RowCount(), 3);
+}
+
+namespace {
+
+// What a plain, entry-by-entry reading of def file bytes gives, row by row.
+std::vector<std::array<std::string, 4>> readPlainly(const std::string& bytes) {
+    auto u32 = [&](std::size_t pos) {
+        std::uint32_t v = 0;
+        for (int k = 3; k >= 0; --k)
+            v = (v << 8) | static_cast<unsigned char>(bytes[pos + static_cast<std::size_t>(k)]);
+        return v;
+    };
+    std::vector<std::array<std::string, 4>> rows;
+    const std::uint32_t n = u32(0);
+    for (std::uint32_t i = 1; i <= n; ++i) {
+        const std::uint32_t offset = u32(8 * i + 4);
+        std::string text;
+        for (std::size_t p = offset; bytes[p] != '\0'; ++p) {
+            const auto b = static_cast<unsigned char>(bytes[p]);
+            if (b > 0x14 && b != 0xFF)
+                text.push_back(bytes[p]);
+        }
+        rows.push_back({PaddedOrdinal(static_cast<int>(i)), std::to_string(static_cast<std::int32_t>(u32(8 * i))),
+                        std::to_string(offset), text});
+    }
+    return rows;
+}
+
+// 20,000 strings of 40 to 100 bytes: over a megabyte, so that a load shares
+// the reading, the checking and the filling between two threads.
+std::vector<Entry> largeEntries(unsigned seed) {
+    std::vector<Entry> e;
+    unsigned x = seed;
+    for (int i = 1; i <= 20000; ++i) {
+        x = x * 1103515245u + 12345u;
+        std::string text(40 + (x >> 16) % 61, ' ');
+        for (std::size_t k = 0; k < text.size(); ++k)
+            text[k] = static_cast<char>('a' + (i + static_cast<int>(k)) % 26);
+        e.push_back({x, text});
+    }
+    return e;
+}
+
+void setU32(std::string& s, std::size_t pos, std::uint32_t v) {
+    for (int k = 0; k < 4; ++k)
+        s[pos + static_cast<std::size_t>(k)] = static_cast<char>((v >> (8 * k)) & 0xFF);
+}
+
+}  // namespace
+
+TEST_F(DefFileTest, LargeFilesReadTheSameWhereverTheirSurprisesSit) {
+    // The two threads each look at half of the file; whatever either half
+    // holds, the table must come out as a plain reading gives it.
+    const std::vector<Entry> base = largeEntries(7);
+    auto with = [&](auto change) {
+        std::vector<Entry> e = base;
+        change(e);
+        return defBytes(e);
+    };
+    std::string sharedAcross = defBytes(base);
+    setU32(sharedAcross, 8 + 8 * 15000 + 4, static_cast<std::uint32_t>(8 + 8 * base.size()));  // row 15001 -> row 1's text
+    std::string sharedBack = defBytes(base);
+    std::string pointer(sharedBack, 8 + 8 * 19999 + 4, 4);
+    sharedBack.replace(8 + 8 * 4999 + 4, 4, pointer);  // row 5000 -> the last text
+    const std::pair<const char*, std::string> cases[] = {
+        {"clean", defBytes(base)},
+        {"dropped byte in the first half", with([](auto& e) { e[300].text[5] = '\x07'; })},
+        {"dropped byte in the second half", with([](auto& e) { e[17000].text[9] = '\xFF'; })},
+        {"dropped byte in the very last text", with([](auto& e) { e.back().text[0] = '\x14'; })},
+        {"NUL inside a text of the second half", with([](auto& e) { e[12345].text[3] = '\0'; })},
+        {"NUL inside the text at the halfway mark", with([](auto& e) { e[9999].text[1] = '\0'; })},
+        {"second half points into the first", sharedAcross},
+        {"first half points at the last text", sharedBack},
+        {"negative StringIDs", with([](auto& e) { e[19000].id = 0xFFFFFFFFu; e[10].id = 0x80000000u; })},
+    };
+    TStringTable reused;
+    for (const auto& [what, bytes] : cases) {
+        ASSERT_GE(bytes.size(), std::size_t{1} << 20) << what;
+        const auto want = readPlainly(bytes);
+        TStringTable fresh;
+        LoadDefFile(write("large.def", bytes), fresh, progress);
+        LoadDefFile(write("large.def", bytes), reused, progress);  // over the case before
+        for (const TStringTable* t : {&fresh, &reused}) {
+            ASSERT_EQ(t->RowCount(), static_cast<int>(want.size()) + 1) << what;
+            EXPECT_EQ(t->Cells(3, 0), "String Text") << what;
+            for (int r = 1; r < t->RowCount(); ++r)
+                for (int c = 0; c < 4; ++c)
+                    ASSERT_EQ(t->Cells(c, r), want[static_cast<std::size_t>(r - 1)][static_cast<std::size_t>(c)])
+                        << what << ", row " << r << ", column " << c;
+        }
+    }
+}
+
+TEST_F(DefFileTest, BrokenLargeFilesFailCleanlyWhicheverHalfIsBroken) {
+    const std::string good = defBytes(largeEntries(11));
+    std::string lastWithoutNul = good;
+    lastWithoutNul.pop_back();
+    std::string firstHalfOffsetPastEnd = good;
+    setU32(firstHalfOffsetPastEnd, 8 + 8 * 100 + 4, static_cast<std::uint32_t>(good.size()));
+    std::string secondHalfOffsetPastEnd = good;
+    setU32(secondHalfOffsetPastEnd, 8 + 8 * 18000 + 4, 0xFFFFFFF0u);
+    std::string indexCut = good.substr(0, 8 + 8 * 15000);
+
+    int k = 0;
+    for (const std::string& bytes : {lastWithoutNul, firstHalfOffsetPastEnd, secondHalfOffsetPastEnd, indexCut}) {
+        TStringTable t;
+        LoadDefFile(write("before.def", defBytes(largeEntries(5))), t, progress);
+        t.SetCells(3, 2, "edited");
+        const TStringTable before = t;
+        EXPECT_EQ(loadError(write("broken.def", bytes), t), "Read beyond end of file") << "case " << k;
+        ASSERT_EQ(t.RowCount(), before.RowCount()) << "case " << k;
+        for (int r = 0; r < before.RowCount(); ++r)
+            for (int c = 0; c < 4; ++c)
+                ASSERT_EQ(t.Cells(c, r), before.Cells(c, r)) << "case " << k << ", row " << r;
+        // A table with fewer rows than the file gets none of them.
+        TStringTable small(3);
+        EXPECT_EQ(loadError(path("broken.def"), small), "Read beyond end of file") << "case " << k;
+        EXPECT_EQ(small.RowCount(), 3) << "case " << k;
+        ++k;
+    }
 }
 
 TEST_F(DefFileTest, ManyEntriesOnOneHugeTextAreRefusedInBoundedMemory) {
