@@ -8,7 +8,7 @@ StringTableModel::StringTableModel(TStringTable& table, QObject* parent)
     : QAbstractTableModel(parent), table_(table) {}
 
 int StringTableModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : table_.RowCount() - 1;
+    return parent.isValid() || replacing_ ? 0 : table_.RowCount() - 1;
 }
 
 int StringTableModel::columnCount(const QModelIndex& parent) const {

@@ -29,9 +29,18 @@ public:
     // Text column only: the characters the code page lacks are left out.
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
-    // Around anything that replaces the table's rows (a load).
-    void BeginReset() { beginResetModel(); }
-    void EndReset() { endResetModel(); }
+    // Around anything that replaces the table's rows (a load). Meanwhile
+    // views see no rows: the reader fills the table from two threads, and a
+    // view painting then (a progress repaint can take dirty parts of the
+    // window along) must not read cells that are being written.
+    void BeginReset() {
+        beginResetModel();
+        replacing_ = true;
+    }
+    void EndReset() {
+        replacing_ = false;
+        endResetModel();
+    }
 
     // Writes a text cell from the program (not through a view). Returns
     // whether the cell's bytes changed; views are told only then.
@@ -46,4 +55,5 @@ signals:
 
 private:
     TStringTable& table_;
+    bool replacing_ = false;
 };

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <mutex>
 #include <optional>
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -252,6 +253,41 @@ struct FileBytes {
     std::size_t size = 0;
 };
 
+// The worker kept from one large load to the next: starting a thread takes
+// about as long as reading a megabyte. One load at a time has it.
+std::mutex g_keptWorkerMutex;
+std::optional<Worker> g_keptWorker;
+
+// A worker for one load, asked for once the load knows it is worth one: the
+// kept worker when it is free, otherwise one of the load's own; none when no
+// thread is to be had.
+class WorkerLease {
+public:
+    Worker* Get() {
+        if (!asked_) {
+            asked_ = true;
+            kept_ = std::unique_lock(g_keptWorkerMutex, std::try_to_lock);
+            std::optional<Worker>& slot = kept_.owns_lock() ? g_keptWorker : own_;
+            if (!slot) {
+                try {
+                    slot.emplace();
+                } catch (const std::system_error&) {
+                }
+            }
+            worker_ = slot ? &*slot : nullptr;
+        }
+        return worker_;
+    }
+    // The worker already at hand, if any.
+    Worker* Held() const { return worker_; }
+
+private:
+    bool asked_ = false;
+    std::unique_lock<std::mutex> kept_;
+    std::optional<Worker> own_;
+    Worker* worker_ = nullptr;
+};
+
 // Reads count bytes at offset, as many as there are; the number read, or -1
 // with errno set.
 ssize_t preadAll(int fd, unsigned char* buf, std::size_t count, off_t offset) {
@@ -300,7 +336,7 @@ bool readInHalves(int fd, std::size_t size, unsigned char* data, Worker& worker,
 // Files this large are read by two threads when there is a worker.
 constexpr std::size_t kBytesWorthASecondThread = std::size_t{1} << 20;
 
-FileBytes readWholeFile(const std::string& fileName, Worker* worker) {
+FileBytes readWholeFile(const std::string& fileName, WorkerLease& workers) {
     Fd fd(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0)
         throw FileErrorFromErrno(errno, fileName);
@@ -312,8 +348,8 @@ FileBytes readWholeFile(const std::string& fileName, Worker* worker) {
     FileBytes bytes;
     std::size_t capacity = S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 1 << 16;
     bytes.data = std::make_unique_for_overwrite<unsigned char[]>(capacity);
-    if (worker && S_ISREG(st.st_mode) && capacity - 1 >= kBytesWorthASecondThread &&
-        readInHalves(fd.get(), capacity - 1, bytes.data.get(), *worker, fileName)) {
+    if (S_ISREG(st.st_mode) && capacity - 1 >= kBytesWorthASecondThread && workers.Get() &&
+        readInHalves(fd.get(), capacity - 1, bytes.data.get(), *workers.Get(), fileName)) {
         bytes.size = capacity - 1;
         return bytes;
     }
@@ -641,21 +677,22 @@ void parseInto(const unsigned char* data, std::size_t size, TStringTable& table,
     table.SetRowCount(n + 1);
 }
 
-// Starts a worker for the reader; without a thread to be had, there is none.
-void startWorker(std::optional<Worker>& worker) {
-    try {
-        worker.emplace();
-    } catch (const std::system_error&) {
-    }
+// The worker for parsing: for many strings, or for more than a few when the
+// reading already had one.
+Worker* parsingWorker(const unsigned char* data, std::size_t size, WorkerLease& workers) {
+    if (size < 4)
+        return nullptr;
+    const std::uint32_t count = Cursor(data, size).u32At(0);
+    if (count >= static_cast<std::uint32_t>(kRowsWorthASecondThread))
+        return workers.Get();
+    return count >= 100 ? workers.Held() : nullptr;
 }
 
 }  // namespace
 
 void ParseDefFile(const unsigned char* data, std::size_t size, TStringTable& table, ProgressDisplay& progress) {
-    std::optional<Worker> worker;
-    if (size >= 4 && Cursor(data, size).u32At(0) >= static_cast<std::uint32_t>(kRowsWorthASecondThread))
-        startWorker(worker);
-    parseInto(data, size, table, progress, worker ? &*worker : nullptr);
+    WorkerLease workers;
+    parseInto(data, size, table, progress, parsingWorker(data, size, workers));
 }
 
 void LoadDefFile(const std::string& fileName, TStringTable& table, ProgressDisplay& progress) {
@@ -663,16 +700,9 @@ void LoadDefFile(const std::string& fileName, TStringTable& table, ProgressDispl
     progress.ShowProgress(true);
     progress.SetGauge(0);
     // A large file is read and parsed by two threads.
-    std::optional<Worker> worker;
-    struct stat st {};
-    if (::stat(fileName.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-        static_cast<std::size_t>(st.st_size) >= kBytesWorthASecondThread)
-        startWorker(worker);
-    Worker* w = worker ? &*worker : nullptr;
-    const FileBytes bytes = readWholeFile(fileName, w);
-    if (w && bytes.size >= 4 && Cursor(bytes.data.get(), bytes.size).u32At(0) < 100)
-        w = nullptr;  // a few long texts: not worth sharing out
-    parseInto(bytes.data.get(), bytes.size, table, progress, w);
+    WorkerLease workers;
+    const FileBytes bytes = readWholeFile(fileName, workers);
+    parseInto(bytes.data.get(), bytes.size, table, progress, parsingWorker(bytes.data.get(), bytes.size, workers));
     progress.SetStatus("File loaded");
     scope.finish();
 }

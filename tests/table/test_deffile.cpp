@@ -11,6 +11,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -467,6 +468,34 @@ TEST_F(DefFileTest, LargeFilesReadTheSameWhereverTheirSurprisesSit) {
                         << what << ", row " << r << ", column " << c;
         }
     }
+}
+
+TEST_F(DefFileTest, LargeLoadsAtTheSameTimeOnTwoThreadsBothComeOutRight) {
+    // Each load of a large file takes a helper thread: two loads at once
+    // must not share one.
+    const std::string files[2] = {write("a.def", defBytes(largeEntries(21))), write("b.def", defBytes(largeEntries(22)))};
+    const auto wantA = readPlainly(read(files[0]));
+    const auto wantB = readPlainly(read(files[1]));
+    std::string failures[2];
+    auto loadOften = [&](int k) {
+        NullProgressDisplay none;
+        const auto& want = k == 0 ? wantA : wantB;
+        for (int round = 0; round < 20 && failures[k].empty(); ++round) {
+            TStringTable t;
+            LoadDefFile(files[k], t, none);
+            for (int r = 1; r < t.RowCount() && failures[k].empty(); ++r)
+                for (int c = 0; c < 4; ++c)
+                    if (t.Cells(c, r) != want[static_cast<std::size_t>(r - 1)][static_cast<std::size_t>(c)])
+                        failures[k] = "round " + std::to_string(round) + ", row " + std::to_string(r);
+            if (t.RowCount() != static_cast<int>(want.size()) + 1)
+                failures[k] = "row count in round " + std::to_string(round);
+        }
+    };
+    std::thread other(loadOften, 1);
+    loadOften(0);
+    other.join();
+    EXPECT_EQ(failures[0], "");
+    EXPECT_EQ(failures[1], "");
 }
 
 TEST_F(DefFileTest, BrokenLargeFilesFailCleanlyWhicheverHalfIsBroken) {

@@ -43,8 +43,12 @@ void TestModel::passesModelTesterThroughChanges() {
     QCOMPARE(model.columnCount(), 4);
 
     // A load: reset around the table's replacement, longer then shorter.
+    // While the table is being replaced, views see no rows at all.
     model.BeginReset();
     Fill(table, 50);
+    QCOMPARE(model.rowCount(), 0);
+    QVERIFY(!model.data(model.index(0, 3)).isValid());
+    QVERIFY(!model.headerData(0, Qt::Vertical).isValid());
     model.EndReset();
     QCOMPARE(model.rowCount(), 50);
     model.BeginReset();
