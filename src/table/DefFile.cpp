@@ -210,7 +210,7 @@ bool measureBackToBack(const unsigned char* data, std::size_t size, int first, i
             return false;
         // The byte before each next text is a NUL; ask for those ahead of time.
         if (i + 16 <= bounded)
-            __builtin_prefetch(data + std::min<std::size_t>(offsetOf(i + 17), size) - 1);
+            __builtin_prefetch(data + std::clamp<std::size_t>(offsetOf(i + 17), 1, size) - 1);
         if (data[next - 1] != 0 || next - 1 - offset > 0x7FFFFFFFu)
             return false;
         lengths[static_cast<std::size_t>(i - 1)] = next - 1 - offset;
