@@ -305,6 +305,13 @@ int main(int argc, char** argv) {
         const double inside = get("BM_ReaderInsideReset");
         if (inside > 0)
             std::printf("  (of which the reset around the load %.1f ms)\n", (inside - withProgress) / 1e6);
+        // The rest is the difference of two times some forty times its size,
+        // and the reader fills rows while the window repaints its progress:
+        // it can come out below zero. The reset measured on its own is firm.
+        const double reset = get("BM_ModelReset");
+        if (reset > 0)
+            std::printf("  the model reset measured on its own: %.2f ms = %.2fx the reader's time\n", reset / 1e6,
+                        reset / reader);
     }
     if (stepWindow > 0 && stepBare > 0)
         std::printf("One progress step: window %.1f us, bare bar+label %.1f us, ratio %.2f (bar: at most 1.5)\n",
