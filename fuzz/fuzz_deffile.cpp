@@ -1,25 +1,65 @@
 // Feeds arbitrary bytes to the def file reader. Whatever the bytes, it must
-// either fill the table or throw DefFileError, within bounded memory, and a
-// table it fills must write back and read again to the same table.
+// either fill the table or throw DefFileError, within bounded memory; it must
+// come to the same whether it works alone or shares the work with its second
+// thread; and a table it fills must write back and read again to the same
+// table.
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 
 #include "table/DefFile.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+namespace {
+
+// The table the bytes give, or the error they give ("" when none).
+std::string parse(const uint8_t* data, size_t size, TStringTable& table) {
     NullProgressDisplay progress;
-    TStringTable table(3);
-    table.SetCells(3, 1, "before");
     try {
         ParseDefFile(data, size, table, progress);
-    } catch (const DefFileError&) {
+    } catch (const DefFileError& e) {
+        return e.what();
+    }
+    return "";
+}
+
+bool sameTables(const TStringTable& a, const TStringTable& b) {
+    if (a.RowCount() != b.RowCount())
+        return false;
+    for (int r = 0; r < a.RowCount(); ++r)
+        for (int c = 0; c < TStringTable::ColCount; ++c)
+            if (a.Cells(c, r) != b.Cells(c, r))
+                return false;
+    return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    TStringTable table(3);
+    table.SetCells(3, 1, "before");
+    const TStringTable before = table;
+    deffile_testing::SetRowsWorthASecondThread(INT_MAX);
+    const std::string error = parse(data, size, table);
+
+    // The same bytes with the work shared between two threads, however few
+    // strings there are.
+    TStringTable shared = before;
+    deffile_testing::SetRowsWorthASecondThread(1);
+    const std::string sharedError = parse(data, size, shared);
+    deffile_testing::SetRowsWorthASecondThread(0);
+    if (sharedError != error || !sameTables(shared, table))
+        std::abort();
+
+    if (!error.empty()) {
         // A refused file must leave the table as it was.
-        if (table.RowCount() != 3 || table.Cells(3, 1) != "before")
+        if (!sameTables(table, before))
             std::abort();
         return 0;
     }
     // What was read writes back and reads again to the same texts and IDs.
+    NullProgressDisplay progress;
     const std::string bytes = BuildDefFile(table, progress);
     TStringTable again;
     ParseDefFile(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), again, progress);

@@ -484,6 +484,11 @@ void setDecimal(std::string& cell, std::uint32_t magnitude, bool negative, int m
 
 // Below this many strings a second thread costs more than it saves.
 constexpr int kRowsWorthASecondThread = 8192;
+std::atomic<int> g_rowsWorthASecondThread{kRowsWorthASecondThread};
+
+void deffile_testing::SetRowsWorthASecondThread(int rows) {
+    g_rowsWorthASecondThread.store(rows > 0 ? rows : kRowsWorthASecondThread, std::memory_order_relaxed);
+}
 
 namespace {
 
@@ -683,7 +688,7 @@ Worker* parsingWorker(const unsigned char* data, std::size_t size, WorkerLease& 
     if (size < 4)
         return nullptr;
     const std::uint32_t count = Cursor(data, size).u32At(0);
-    if (count >= static_cast<std::uint32_t>(kRowsWorthASecondThread))
+    if (count >= static_cast<std::uint32_t>(g_rowsWorthASecondThread.load(std::memory_order_relaxed)))
         return workers.Get();
     return count >= 100 ? workers.Held() : nullptr;
 }

@@ -42,4 +42,7 @@ namespace deffile_testing {
 // Replaces write(2) inside SaveToFile, to provoke failures such as a full disk.
 using WriteFn = ssize_t (*)(int fd, const void* buf, size_t count);
 void SetWriteFunction(WriteFn fn);  // nullptr restores write(2)
+// Files of at least this many strings are parsed by two threads (0 restores
+// the usual number), so that small files can take that way too.
+void SetRowsWorthASecondThread(int rows);
 }  // namespace deffile_testing
