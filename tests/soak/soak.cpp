@@ -155,13 +155,15 @@ private:
     void MakeFiles() {
         if (!dir_.isValid())
             fail(seed_, 0, "no temporary folder");
-        for (int f = 0; f < 6; ++f) {
-            const int sizes[] = {0, 1, 3, 17, 120, 700};
+        // The largest is over a megabyte with thousands of strings: the
+        // reader shares such files with its second thread.
+        const int sizes[] = {0, 1, 3, 17, 120, 700, 9000};
+        for (int f = 0; f < 7; ++f) {
             std::vector<uitest::DefString> strings;
             int id = Pick(-50, 50);
             for (int i = 0; i < sizes[f]; ++i) {
                 id += Pick(0, 3);  // ascending with repeats, as the import expects
-                strings.push_back({id, RandomText(40)});
+                strings.push_back({id, RandomText(sizes[f] > 1000 ? 240 : 40)});
             }
             AddFile(QStringLiteral("good%1.def").arg(f), uitest::DefFileBytes(strings), true);
         }
