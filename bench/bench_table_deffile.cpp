@@ -76,6 +76,23 @@ void BM_LoadDefFile(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadDefFile)->Unit(benchmark::kMillisecond);
 
+// The first load of a session: into a table of one row, so every row and
+// every text is made anew (and the old table's teardown is not timed).
+void BM_LoadDefFileIntoNewTable(benchmark::State& state) {
+    Fixture& f = fixture();
+    NullProgressDisplay none;
+    for (auto _ : state) {
+        TStringTable t;
+        LoadDefFile(f.file, t, none);
+        benchmark::DoNotOptimize(t.RowCount());
+        state.PauseTiming();
+        t = TStringTable();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.bytes.size()));
+}
+BENCHMARK(BM_LoadDefFileIntoNewTable)->Unit(benchmark::kMillisecond);
+
 void BM_FwriteSameBytes(benchmark::State& state) {
     Fixture& f = fixture();
     const std::string out = f.dir + "/fwrite.def";

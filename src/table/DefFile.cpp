@@ -259,12 +259,13 @@ std::mutex g_keptWorkerMutex;
 std::optional<Worker> g_keptWorker;
 
 // A worker for one load, asked for once the load knows it is worth one: the
-// kept worker when it is free, otherwise one of the load's own; none when no
-// thread is to be had.
+// kept worker when it is free, otherwise one of the load's own; none on a
+// machine with one processor, or when no thread is to be had.
 class WorkerLease {
 public:
     Worker* Get() {
-        if (!asked_) {
+        static const bool severalProcessors = std::thread::hardware_concurrency() != 1;
+        if (!asked_ && severalProcessors) {
             asked_ = true;
             kept_ = std::unique_lock(g_keptWorkerMutex, std::try_to_lock);
             std::optional<Worker>& slot = kept_.owns_lock() ? g_keptWorker : own_;
