@@ -516,29 +516,22 @@ class Blocks {
 public:
     explicit Blocks(int rows) : state_(static_cast<std::uint32_t>((rows + 99) / 100)) {}
     // The next block from the front, or -1 when none is left.
-    int TakeFront() {
-        std::uint32_t s = state_.load(std::memory_order_relaxed);
-        for (;;) {
-            const std::uint32_t front = s >> 16, back = s & 0xFFFF;
-            if (front >= back)
-                return -1;
-            if (state_.compare_exchange_weak(s, ((front + 1) << 16) | back))
-                return static_cast<int>(front);
-        }
-    }
+    int TakeFront() { return take(true); }
     // The next block from the back, or -1 when none is left.
-    int TakeBack() {
-        std::uint32_t s = state_.load(std::memory_order_relaxed);
-        for (;;) {
-            const std::uint32_t front = s >> 16, back = s & 0xFFFF;
-            if (front >= back)
-                return -1;
-            if (state_.compare_exchange_weak(s, (front << 16) | (back - 1)))
-                return static_cast<int>(back - 1);
-        }
-    }
+    int TakeBack() { return take(false); }
 
 private:
+    int take(bool fromFront) {
+        std::uint32_t s = state_.load(std::memory_order_relaxed);
+        for (;;) {
+            const std::uint32_t front = s >> 16, back = s & 0xFFFF;
+            if (front >= back)
+                return -1;
+            const std::uint32_t next = fromFront ? ((front + 1) << 16) | back : (front << 16) | (back - 1);
+            if (state_.compare_exchange_weak(s, next))
+                return static_cast<int>(fromFront ? front : back - 1);
+        }
+    }
     std::atomic<std::uint32_t> state_;  // front << 16 | back
 };
 
