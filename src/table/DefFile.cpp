@@ -10,7 +10,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
-#include <mutex>
 #include <optional>
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -254,8 +253,9 @@ struct FileBytes {
 };
 
 // The worker kept from one large load to the next: starting a thread takes
-// about as long as reading a megabyte. One load at a time has it.
-std::mutex g_keptWorkerMutex;
+// about as long as reading a megabyte. One load at a time has it (a flag, not
+// a mutex: a load inside another on the same thread just does without).
+std::atomic<bool> g_keptWorkerTaken{false};
 std::optional<Worker> g_keptWorker;
 
 // A worker for one load, asked for once the load knows it is worth one: the
@@ -263,12 +263,20 @@ std::optional<Worker> g_keptWorker;
 // machine with one processor, or when no thread is to be had.
 class WorkerLease {
 public:
+    WorkerLease() = default;
+    WorkerLease(const WorkerLease&) = delete;
+    WorkerLease& operator=(const WorkerLease&) = delete;
+    ~WorkerLease() {
+        if (kept_)
+            g_keptWorkerTaken.store(false, std::memory_order_release);
+    }
+
     Worker* Get() {
         static const bool severalProcessors = std::thread::hardware_concurrency() != 1;
         if (!asked_ && severalProcessors) {
             asked_ = true;
-            kept_ = std::unique_lock(g_keptWorkerMutex, std::try_to_lock);
-            std::optional<Worker>& slot = kept_.owns_lock() ? g_keptWorker : own_;
+            kept_ = !g_keptWorkerTaken.exchange(true, std::memory_order_acquire);
+            std::optional<Worker>& slot = kept_ ? g_keptWorker : own_;
             if (!slot) {
                 try {
                     slot.emplace();
@@ -284,7 +292,7 @@ public:
 
 private:
     bool asked_ = false;
-    std::unique_lock<std::mutex> kept_;
+    bool kept_ = false;
     std::optional<Worker> own_;
     Worker* worker_ = nullptr;
 };

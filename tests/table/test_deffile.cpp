@@ -470,9 +470,9 @@ TEST_F(DefFileTest, LargeFilesReadTheSameWhereverTheirSurprisesSit) {
     }
 }
 
-TEST_F(DefFileTest, LargeLoadsAtTheSameTimeOnTwoThreadsBothComeOutRight) {
-    // Each load of a large file takes a helper thread: two loads at once
-    // must not share one.
+TEST_F(DefFileTest, LargeLoadsAtTheSameTimeBothComeOutRight) {
+    // Each load of a large file takes a helper thread: two loads at once,
+    // on two threads or one inside the other, must not share one.
     const std::string files[2] = {write("a.def", defBytes(largeEntries(21))), write("b.def", defBytes(largeEntries(22)))};
     const auto wantA = readPlainly(read(files[0]));
     const auto wantB = readPlainly(read(files[1]));
@@ -496,6 +496,32 @@ TEST_F(DefFileTest, LargeLoadsAtTheSameTimeOnTwoThreadsBothComeOutRight) {
     other.join();
     EXPECT_EQ(failures[0], "");
     EXPECT_EQ(failures[1], "");
+
+    // A load started from inside another one's progress, on the same thread.
+    struct LoadingProgress : ProgressDisplay {
+        std::string file;
+        TStringTable inner;
+        int loads = 0;
+        void ShowProgress(bool) override {}
+        void SetGauge(int) override {}
+        void SetStatus(const std::string&) override {
+            if (loads++ == 0)
+                LoadDefFile(file, inner, *this);
+        }
+        void RepaintStatus() override {}
+        void RepaintGauge() override {}
+    } progress;
+    progress.file = files[1];
+    TStringTable outer;
+    LoadDefFile(files[0], outer, progress);
+    ASSERT_EQ(outer.RowCount(), static_cast<int>(wantA.size()) + 1);
+    ASSERT_EQ(progress.inner.RowCount(), static_cast<int>(wantB.size()) + 1);
+    for (int r = 1; r < outer.RowCount(); ++r)
+        for (int c = 0; c < 4; ++c) {
+            ASSERT_EQ(outer.Cells(c, r), wantA[static_cast<std::size_t>(r - 1)][static_cast<std::size_t>(c)]) << r;
+            ASSERT_EQ(progress.inner.Cells(c, r), wantB[static_cast<std::size_t>(r - 1)][static_cast<std::size_t>(c)])
+                << r;
+        }
 }
 
 TEST_F(DefFileTest, BrokenLargeFilesFailCleanlyWhicheverHalfIsBroken) {
