@@ -357,10 +357,12 @@ FileBytes readWholeFile(const std::string& fileName, WorkerLease& workers) {
     FileBytes bytes;
     std::size_t capacity = S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 1 << 16;
     bytes.data = std::make_unique_for_overwrite<unsigned char[]>(capacity);
-    if (S_ISREG(st.st_mode) && capacity - 1 >= kBytesWorthASecondThread && workers.Get() &&
-        readInHalves(fd.get(), capacity - 1, bytes.data.get(), *workers.Get(), fileName)) {
-        bytes.size = capacity - 1;
-        return bytes;
+    if (S_ISREG(st.st_mode) && capacity - 1 >= kBytesWorthASecondThread) {
+        Worker* worker = workers.Get();
+        if (worker && readInHalves(fd.get(), capacity - 1, bytes.data.get(), *worker, fileName)) {
+            bytes.size = capacity - 1;
+            return bytes;
+        }
     }
     for (;;) {
         if (bytes.size == capacity) {
