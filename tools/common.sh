@@ -9,6 +9,8 @@ DARVEL_PACKAGES=(
   xvfb xdotool x11-utils imagemagick
   fonts-liberation fontconfig
   file dpkg-dev desktop-file-utils shared-mime-info python3
+  libgettextpo-dev libcsv-dev libcli11-dev
+  gettext translate-toolkit git lintian openbox
 )
 
 darvel_install_packages() {
