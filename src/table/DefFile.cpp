@@ -29,35 +29,8 @@ constexpr const char* kReadBeyondEnd = "Read beyond end of file";
 // shared between entries, so a small file could otherwise ask for gigabytes).
 constexpr std::size_t kMinTextBudget = std::size_t{64} << 20;
 
-deffile_testing::WriteFn g_write = nullptr;
-
-ssize_t doWrite(int fd, const void* buf, size_t count) {
-    return g_write ? g_write(fd, buf, count) : ::write(fd, buf, count);
-}
-
-// Closes a descriptor on every path out.
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() { reset(); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    void reset() {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = -1;
-    }
-    // Closes and reports the close's error (a write error may surface here).
-    int close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd >= 0 ? ::close(fd) : 0;
-    }
-
-private:
-    int fd_;
-};
+// No def file is read beyond this size.
+constexpr std::size_t kMaxFileBytes = std::size_t{1} << 40;
 
 // Hides progress when the operation ends, however it ends.
 class ProgressScope {
@@ -76,25 +49,6 @@ private:
     ProgressDisplay& p_;
     bool active_ = true;
 };
-
-std::string parentDirOf(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
-}
-
-std::string baseNameOf(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-bool isDirectory(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 // Bounds-checked little-endian reads over the file's bytes.
 class Cursor {
@@ -247,11 +201,6 @@ void putU32(std::string& out, std::size_t pos, std::uint32_t v) {
     out[pos + 3] = static_cast<char>((v >> 24) & 0xFF);
 }
 
-struct FileBytes {
-    std::unique_ptr<unsigned char[]> data;
-    std::size_t size = 0;
-};
-
 // The worker kept from one large load to the next: starting a thread takes
 // about as long as reading a megabyte. One load at a time has it (a flag, not
 // a mutex: a load inside another on the same thread just does without).
@@ -297,131 +246,7 @@ private:
     Worker* worker_ = nullptr;
 };
 
-// Reads count bytes at offset, as many as there are; the number read, or -1
-// with errno set.
-ssize_t preadAll(int fd, unsigned char* buf, std::size_t count, off_t offset) {
-    std::size_t done = 0;
-    while (done < count) {
-        const ssize_t n = ::pread(fd, buf + done, count - done, offset + static_cast<off_t>(done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return -1;
-        }
-        if (n == 0)
-            break;
-        done += static_cast<std::size_t>(n);
-    }
-    return static_cast<ssize_t>(done);
-}
-
-// Reads a regular file of the given size in two halves at once, the second
-// by the worker. False when the file turned out not to be of that size (it
-// changed meanwhile): then the caller reads it the plain way.
-bool readInHalves(int fd, std::size_t size, unsigned char* data, Worker& worker, const std::string& fileName) {
-    const std::size_t half = size / 2 & ~std::size_t{4095};
-    ssize_t second = 0;
-    int secondErrno = 0;
-    WorkerJob job(worker, [&] {
-        second = preadAll(fd, data + half, size - half, static_cast<off_t>(half));
-        secondErrno = errno;
-    });
-    const ssize_t first = preadAll(fd, data, half, 0);
-    const int firstErrno = errno;
-    job.Wait();
-    if (first < 0)
-        throw FileErrorFromErrno(firstErrno, fileName);
-    if (second < 0)
-        throw FileErrorFromErrno(secondErrno, fileName);
-    if (static_cast<std::size_t>(first) != half || static_cast<std::size_t>(second) != size - half)
-        return false;
-    // Nothing may follow (the buffer has room for one more byte).
-    const ssize_t more = preadAll(fd, data + size, 1, static_cast<off_t>(size));
-    if (more < 0)
-        throw FileErrorFromErrno(errno, fileName);
-    return more == 0;
-}
-
-// Files this large are read by two threads when there is a worker.
-constexpr std::size_t kBytesWorthASecondThread = std::size_t{1} << 20;
-
-FileBytes readWholeFile(const std::string& fileName, WorkerLease& workers) {
-    Fd fd(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0)
-        throw FileErrorFromErrno(errno, fileName);
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0)
-        throw FileErrorFromErrno(errno, fileName);
-    if (S_ISDIR(st.st_mode))
-        throw FileErrorFromErrno(EISDIR, fileName);
-    FileBytes bytes;
-    std::size_t capacity = S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 1 << 16;
-    bytes.data = std::make_unique_for_overwrite<unsigned char[]>(capacity);
-    if (S_ISREG(st.st_mode) && capacity - 1 >= kBytesWorthASecondThread) {
-        Worker* worker = workers.Get();
-        if (worker && readInHalves(fd.get(), capacity - 1, bytes.data.get(), *worker, fileName)) {
-            bytes.size = capacity - 1;
-            return bytes;
-        }
-    }
-    for (;;) {
-        if (bytes.size == capacity) {
-            // The file grew while being read, or its size was unknown.
-            const std::size_t bigger = capacity * 2;
-            auto grown = std::make_unique_for_overwrite<unsigned char[]>(bigger);
-            std::memcpy(grown.get(), bytes.data.get(), bytes.size);
-            bytes.data = std::move(grown);
-            capacity = bigger;
-        }
-        // read(), not pread(): this is also the way for pipes. The halves
-        // above leave the file position where it was.
-        const ssize_t n = ::read(fd.get(), bytes.data.get() + bytes.size, capacity - bytes.size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            throw FileErrorFromErrno(errno, fileName);
-        }
-        if (n == 0)
-            break;
-        bytes.size += static_cast<std::size_t>(n);
-    }
-    return bytes;
-}
-
 }  // namespace
-
-void deffile_testing::SetWriteFunction(WriteFn fn) { g_write = fn; }
-
-DefFileError FileErrorFromErrno(int err, const std::string& path) {
-    switch (err) {
-    case ENOENT:
-        // A missing folder on the path is an invalid name; a missing file is not found.
-        if (!path.empty() && isDirectory(parentDirOf(path)))
-            return DefFileError("File not found");
-        return DefFileError("Invalid filename");
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case EINVAL:
-    case ELOOP:
-        return DefFileError("Invalid filename");
-    case EMFILE:
-    case ENFILE:
-        return DefFileError("Too many open files");
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-    case EROFS:
-    case ETXTBSY:
-    case EBUSY:
-        return DefFileError("File access denied");
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-        return DefFileError("Disk full");
-    default:
-        return DefFileError("I/O error " + std::to_string(err));
-    }
-}
 
 namespace {
 
@@ -710,7 +535,7 @@ void LoadDefFile(const std::string& fileName, TStringTable& table, ProgressDispl
     progress.SetGauge(0);
     // A large file is read and parsed by two threads.
     WorkerLease workers;
-    const FileBytes bytes = readWholeFile(fileName, workers);
+    const FileBytes bytes = ReadWholeFile(fileName, kMaxFileBytes);
     parseInto(bytes.data.get(), bytes.size, table, progress, parsingWorker(bytes.data.get(), bytes.size, workers));
     progress.SetStatus("File loaded");
     scope.finish();
@@ -752,105 +577,15 @@ std::string BuildDefFile(const TStringTable& table, ProgressDisplay& progress) {
     return out;
 }
 
-namespace {
-
-// Where the bytes really go: a symbolic link is followed to its target.
-std::string resolveTarget(const std::string& fileName) {
-    std::string target = fileName;
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat st {};
-        if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-            return target;
-        std::vector<char> buf(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
-        const ssize_t len = ::readlink(target.c_str(), buf.data(), buf.size() - 1);
-        if (len < 0)
-            return target;
-        std::string link(buf.data(), static_cast<std::size_t>(len));
-        target = (!link.empty() && link[0] == '/') ? link : parentDirOf(target) + "/" + link;
-    }
-    throw FileErrorFromErrno(ELOOP, fileName);
-}
-
-void writeAll(int fd, const std::string& bytes, const std::string& fileName) {
-    const char* p = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = doWrite(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            throw FileErrorFromErrno(errno, fileName);
-        }
-        if (n == 0)
-            throw FileErrorFromErrno(ENOSPC, fileName);
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-}
-
-}  // namespace
-
 void SaveToFile(const std::string& fileName, const TStringTable& table, ProgressDisplay& progress) {
-    const std::string target = resolveTarget(fileName);
-
-    // Refuse what cannot be written before anything is touched.
-    struct stat old {};
-    const bool exists = ::stat(target.c_str(), &old) == 0;
-    if (exists) {
-        if (S_ISDIR(old.st_mode))
-            throw FileErrorFromErrno(EISDIR, fileName);
-        // A read-only file stays read-only, also for a user whom the system
-        // would let write it anyway.
-        if ((old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
-            throw FileErrorFromErrno(EACCES, fileName);
-        Fd probe(::open(target.c_str(), O_WRONLY | O_CLOEXEC));
-        if (probe.get() < 0)
-            throw FileErrorFromErrno(errno, fileName);
-    } else if (errno != ENOENT) {
-        throw FileErrorFromErrno(errno, fileName);
-    }
-
-    std::string tmpPath = parentDirOf(target) + "/." + baseNameOf(target) + ".XXXXXX";
-    Fd fd(::mkostemp(tmpPath.data(), O_CLOEXEC));
-    if (fd.get() < 0)
-        throw FileErrorFromErrno(errno, fileName);
-    struct Unlinker {
-        std::string path;
-        ~Unlinker() {
-            if (!path.empty())
-                ::unlink(path.c_str());
-        }
-    } unlinker{tmpPath};
+    FileReplacement out(fileName);
 
     ProgressScope scope(progress);
     progress.SetGauge(0);
     progress.ShowProgress(true);
 
-    const std::string bytes = BuildDefFile(table, progress);
-    writeAll(fd.get(), bytes, fileName);
-
-    // The permissions of the file it replaces, or those of a new file.
-    mode_t mode;
-    if (exists) {
-        mode = old.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    if (::fchmod(fd.get(), mode) != 0)
-        throw FileErrorFromErrno(errno, fileName);
-    if (::fsync(fd.get()) != 0)
-        throw FileErrorFromErrno(errno, fileName);
-    if (fd.close() != 0)
-        throw FileErrorFromErrno(errno, fileName);
-    if (::rename(tmpPath.c_str(), target.c_str()) != 0)
-        throw FileErrorFromErrno(errno, fileName);
-    unlinker.path.clear();
-    // Make the rename itself durable; a failure here loses nothing.
-    Fd dir(::open(parentDirOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0)
-        ::fsync(dir.get());
+    out.Write(BuildDefFile(table, progress));
+    out.Commit();
 
     scope.finish();
     progress.SetStatus("File saved successfull");

@@ -5,21 +5,9 @@
 #include <string>
 #include <sys/types.h>
 
+#include "table/FileAccess.h"
 #include "table/ProgressDisplay.h"
 #include "table/StringTable.h"
-
-// A failed file operation. what() is the text the user sees:
-// "File not found", "Invalid filename", "Too many open files",
-// "File access denied", "Read beyond end of file", "Disk full", "I/O error %d",
-// or the refusal of a file beyond the format's limits.
-class DefFileError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// The user-facing error for an operating system error number. `path` is the
-// file concerned, used to tell a missing file from a missing folder.
-DefFileError FileErrorFromErrno(int err, const std::string& path);
 
 // Reads the def file into table. On any failure the table is left exactly as
 // it was and a DefFileError (or std::bad_alloc) is thrown; progress is hidden.
@@ -39,9 +27,6 @@ void ParseDefFile(const unsigned char* data, std::size_t size, TStringTable& out
 std::string BuildDefFile(const TStringTable& table, ProgressDisplay& progress);
 
 namespace deffile_testing {
-// Replaces write(2) inside SaveToFile, to provoke failures such as a full disk.
-using WriteFn = ssize_t (*)(int fd, const void* buf, size_t count);
-void SetWriteFunction(WriteFn fn);  // nullptr restores write(2)
 // Files of at least this many strings are parsed by two threads (0 restores
 // the usual number), so that small files can take that way too.
 void SetRowsWorthASecondThread(int rows);
