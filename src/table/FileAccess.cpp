@@ -191,8 +191,8 @@ Place locate(const std::string& fileName) {
         const bool relative = dirPart[0] != '/';
         const int from = relative && place.dir.get() >= 0 ? place.dir.get() : AT_FDCWD;
         Fd dir(::openat(from, dirPart.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-        if (dir.get() < 0)
-            throw FileErrorFromErrno(errno, path);
+        if (dir.get() < 0)  // a missing folder makes the name invalid, not the file missing
+            throw FileErrorFromErrno(errno == ENOENT ? ENOTDIR : errno, fileName);
         place.folder = relative && !place.folder.empty() ? (dirPart == "." ? place.folder : place.folder + "/" + dirPart)
                                                          : dirPart;
         place.dir.reset(dir.release());

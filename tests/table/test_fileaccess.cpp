@@ -304,7 +304,7 @@ TEST_F(FileAccessTest, FileChangingWhileReadIsReadAsItWasWhenOpened) {
         std::string want;
     };
     const Case cases[] = {
-        {"grows while read: read up to its size when opened", true, original},
+        {"grows while read: read up to its size when opened", true, "read 300000 bytes as they were"},
         {"shrinks while read: refused as cut short", false, "Read beyond end of file"},
     };
     for (const Case& c : cases) {
@@ -315,7 +315,8 @@ TEST_F(FileAccessTest, FileChangingWhileReadIsReadAsItWasWhenOpened) {
         deffile_testing::SetReadFunction(changingRead);
         std::string got;
         try {
-            got = readWhole(p, 64 * kMB);
+            const std::string bytes = readWhole(p, 64 * kMB);
+            got = "read " + std::to_string(bytes.size()) + " bytes" + (bytes == original ? " as they were" : "");
         } catch (const DefFileError& e) {
             got = e.what();
         }
@@ -521,13 +522,15 @@ TEST_F(FileAccessTest, SaveKeepsOwnerGroupAndMode) {
         GTEST_SKIP() << "giving a file to another user takes root";
     const std::string p = write("theirs.def", "old");
     ASSERT_EQ(::chown(p.c_str(), 12345, 23456), 0);
-    ASSERT_EQ(::chmod(p.c_str(), 02640), 0);  // set-group-ID: cleared by a change of owner if done last
+    // Set-group-ID on a group-executable file: a change of owner clears it,
+    // so the mode must be set after the owner.
+    ASSERT_EQ(::chmod(p.c_str(), 02750), 0);
     replaceWith(p, "new");
     struct stat st {};
     ASSERT_EQ(::stat(p.c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, 12345u);
     EXPECT_EQ(st.st_gid, 23456u);
-    EXPECT_EQ(st.st_mode & 07777, 02640u);
+    EXPECT_EQ(st.st_mode & 07777, 02750u);
     EXPECT_EQ(readFile(p), "new");
 }
 
