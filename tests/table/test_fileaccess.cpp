@@ -11,9 +11,9 @@
 #include <fstream>
 #include <iostream>
 #include <functional>
-#include <iterator>
 #include <linux/fs.h>
 #include <poll.h>
+#include <sstream>
 #include <string>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -30,11 +30,13 @@
 
 namespace {
 
-// Each odd file must be dealt with at once; a call still busy after this long
-// is taken to hang (it is killed, and the case fails).
-constexpr auto kAnswerLimit = std::chrono::seconds(2);
-// ... and without growing the process by more than this.
+// Each odd file must be dealt with within a second (the call itself takes
+// microseconds) and without growing the process by more than 64 MB.
+constexpr auto kCallLimit = std::chrono::seconds(1);
 constexpr long kMaxGrowthKb = 64 * 1024;
+// A child that has not answered after this long is taken to hang, and killed.
+// Wider than kCallLimit by what a fork costs under a sanitizer on a busy machine.
+constexpr auto kAnswerLimit = std::chrono::seconds(3);
 
 // A field of kB from /proc/<pid>/status ("VmHWM", "VmRSS"), or -1.
 long statusKb(const std::string& pid, const char* field) {
@@ -53,7 +55,15 @@ struct Outcome {
     bool answered = false;  // within kAnswerLimit
     std::string said;       // what the call returned, or its error text
     long grownKb = 0;       // how much the peak resident memory grew
+    std::chrono::microseconds took{0};  // how long the call itself ran
+
+    bool inBounds() const { return answered && took < kCallLimit && grownKb < kMaxGrowthKb; }
 };
+
+std::ostream& operator<<(std::ostream& os, const Outcome& o) {
+    return os << (o.answered ? "answered" : "no answer") << " in " << o.took.count() << " us, grew by " << o.grownKb
+              << " kB: " << o.said;
+}
 
 // Runs `call` in a child process, so that a call that hangs can be killed and
 // the memory it takes is measured on its own. A child whose memory runs away
@@ -66,13 +76,16 @@ Outcome runBounded(const std::function<std::string()>& call) {
     if (child == 0) {
         ::close(pipeFds[0]);
         const long before = peakResidentKb();
+        const auto start = std::chrono::steady_clock::now();
         std::string said;
         try {
             said = call();
         } catch (const std::exception& e) {
             said = e.what();
         }
-        const std::string answer = std::to_string(peakResidentKb() - before) + "\n" + said;
+        const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+        const std::string answer =
+            std::to_string(peakResidentKb() - before) + " " + std::to_string(took.count()) + "\n" + said;
         for (std::size_t at = 0; at < answer.size();) {
             const ssize_t n = ::write(pipeFds[1], answer.data() + at, answer.size() - at);
             if (n <= 0)
@@ -117,14 +130,18 @@ Outcome runBounded(const std::function<std::string()>& call) {
     if (!ended || newline == std::string::npos)
         return {false, "no answer within the limit", 0};
     out.answered = true;
-    out.grownKb = std::strtol(got.c_str(), nullptr, 10);
+    char* afterGrowth = nullptr;
+    out.grownKb = std::strtol(got.c_str(), &afterGrowth, 10);
+    out.took = std::chrono::microseconds(std::strtoll(afterGrowth, nullptr, 10));
     out.said = got.substr(newline + 1);
     return out;
 }
 
 std::string readFile(const std::string& p) {
     std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    std::ostringstream all;
+    all << in.rdbuf();
+    return std::move(all).str();
 }
 
 std::string readWhole(const std::string& p, std::size_t maxBytes) {
@@ -250,9 +267,8 @@ TEST_F(FileAccessTest, OddFilesAreRefusedAtOnceWithoutMemory) {
         SCOPED_TRACE(c.what);
         const std::string p = c.make();
         const Outcome o = runBounded([&] { return "read " + std::to_string(readWhole(p, c.maxBytes).size()) + " bytes"; });
-        EXPECT_TRUE(o.answered) << o.said;
+        EXPECT_TRUE(o.inBounds()) << o;
         EXPECT_EQ(o.said, c.want);
-        EXPECT_LT(o.grownKb, kMaxGrowthKb);
     }
 }
 
@@ -276,9 +292,8 @@ TEST_F(FileAccessTest, OpenAndImportRefuseOddFilesAndKeepTheTable) {
             }
             return said + " / rows " + std::to_string(table.RowCount()) + " / " + std::string(table.Cells(3, 2));
         });
-        EXPECT_TRUE(o.answered) << o.said;
+        EXPECT_TRUE(o.inBounds()) << o;
         EXPECT_EQ(o.said, "Not a regular file / rows 3 / kept");
-        EXPECT_LT(o.grownKb, kMaxGrowthKb);
     }
 }
 
@@ -371,9 +386,8 @@ TEST_F(FileAccessTest, SaveRefusesWhatIsNotARegularFileAndLeavesItAlone) {
             return std::string("saved");
         });
         for (const Outcome& o : {viaReplacement, viaSave}) {
-            EXPECT_TRUE(o.answered) << o.said;
+            EXPECT_TRUE(o.inBounds()) << o;
             EXPECT_EQ(o.said, c.want);
-            EXPECT_LT(o.grownKb, kMaxGrowthKb);
         }
         struct stat now {};
         ASSERT_EQ(::stat(path(c.name).c_str(), &now), 0);
