@@ -485,7 +485,8 @@ void FileReplacement::copyIntoOldFile() {
     if (::fsync(fd_) != 0)
         throw FileErrorFromErrno(errno, fileName_);
     const off_t size = static_cast<off_t>(written_);
-    if (size > 0 && ::fallocate(oldFd_, 0, 0, size) != 0 && errno != EOPNOTSUPP)
+    // Reserving keeps the file's size, so a reservation that fails changes nothing.
+    if (size > 0 && ::fallocate(oldFd_, FALLOC_FL_KEEP_SIZE, 0, size) != 0 && errno != EOPNOTSUPP && errno != ENOSYS)
         throw FileErrorFromErrno(errno, fileName_);
     std::vector<char> buf(std::size_t{1} << 20);
     for (off_t at = 0; at < size;) {
