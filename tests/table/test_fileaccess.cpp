@@ -127,8 +127,10 @@ Outcome runBounded(const std::function<std::string()>& call) {
     if (runaway)
         return {false, "killed: memory ran away", 4 * kMaxGrowthKb};
     const auto newline = got.find('\n');
-    if (!ended || newline == std::string::npos)
+    if (!ended)
         return {false, "no answer within the limit", 0};
+    if (newline == std::string::npos)
+        return {false, "the child ended without an answer", 0};
     out.answered = true;
     char* afterGrowth = nullptr;
     out.grownKb = std::strtol(got.c_str(), &afterGrowth, 10);
