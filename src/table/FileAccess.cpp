@@ -348,6 +348,7 @@ FileReplacement::FileReplacement(const std::string& fileName) : fileName_(fileNa
 
     // Refuse what cannot be written before anything is touched. A FIFO, device
     // or socket is refused by what its name says, without opening it.
+    Fd oldFile;
     struct stat old {};
     exists_ = ::fstatat(place.dir.get(), base_.c_str(), &old, 0) == 0;
     if (exists_) {
@@ -366,7 +367,7 @@ FileReplacement::FileReplacement(const std::string& fileName) : fileName_(fileNa
         owner_ = old.st_uid;
         group_ = old.st_gid;
         hardLinked_ = old.st_nlink > 1;
-        oldFd_ = probe.release();
+        oldFile.reset(probe.release());
     } else if (errno != ENOENT) {
         throw FileErrorFromErrno(errno, fileName);
     } else {
@@ -374,15 +375,15 @@ FileReplacement::FileReplacement(const std::string& fileName) : fileName_(fileNa
         ::umask(mask);
         mode_ = 0666 & ~mask;
     }
-    dirFd_ = place.dir.release();
+    const int dir = place.dir.get();
 
-    removeStaleTemporaries(dirFd_);
-    fd_ = g_unnamedTemporaries ? ::openat(dirFd_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600) : -1;
+    removeStaleTemporaries(dir);
+    fd_ = g_unnamedTemporaries ? ::openat(dir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600) : -1;
     if (fd_ < 0 && (!g_unnamedTemporaries || errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
         // This file system has no unnamed temporaries.
         for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
             tmpName_ = temporaryName();
-            fd_ = ::openat(dirFd_, tmpName_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            fd_ = ::openat(dir, tmpName_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
             if (fd_ < 0 && errno != EEXIST)
                 break;
         }
@@ -395,6 +396,9 @@ FileReplacement::FileReplacement(const std::string& fileName) : fileName_(fileNa
             throw DefFileError("Folder \"" + absoluteFolder(folder_) + "\" cannot be written");
         throw FileErrorFromErrno(err, fileName);
     }
+    // Only now does the destructor own them.
+    dirFd_ = place.dir.release();
+    oldFd_ = oldFile.release();
 }
 
 FileReplacement::~FileReplacement() {

@@ -173,6 +173,16 @@ bool makeSocket(const std::string& p) {
 
 constexpr std::size_t kMB = std::size_t{1} << 20;
 
+int openDescriptors() {
+    int n = 0;
+    if (DIR* d = ::opendir("/proc/self/fd")) {
+        while (::readdir(d) != nullptr)
+            ++n;
+        ::closedir(d);
+    }
+    return n;
+}
+
 class FileAccessTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -567,6 +577,11 @@ TEST_F(FileAccessTest, SaveKeepsExtendedAttributes) {
     EXPECT_EQ(readFile(p), "new");
 }
 
+ssize_t fullDiskWrite(int, const void*, size_t) {
+    errno = ENOSPC;
+    return -1;
+}
+
 TEST_F(FileAccessTest, SaveKeepsHardLinks) {
     struct Case {
         const char* what;
@@ -597,6 +612,21 @@ TEST_F(FileAccessTest, SaveKeepsHardLinks) {
         EXPECT_EQ(now.st_mode & 07777, 0604u);
         EXPECT_EQ(entries(), (std::vector<std::string>{"a.def", "b.def", "sym.def"}));
     }
+
+    // The old content is only overwritten once the new one is complete.
+    replaceWith(a, "before the full disk");
+    deffile_testing::SetWriteFunction(fullDiskWrite);
+    std::string said = "saved";
+    try {
+        replaceWith(path("b.def"), "never written");
+    } catch (const DefFileError& e) {
+        said = e.what();
+    }
+    deffile_testing::SetWriteFunction(nullptr);
+    EXPECT_EQ(said, "Disk full");
+    EXPECT_EQ(readFile(a), "before the full disk");
+    EXPECT_EQ(readFile(path("b.def")), "before the full disk");
+    EXPECT_EQ(entries(), (std::vector<std::string>{"a.def", "b.def", "sym.def"}));
 }
 
 TEST_F(FileAccessTest, WritableFileInAFolderThatCannotBeWritten) {
@@ -621,6 +651,7 @@ TEST_F(FileAccessTest, WritableFileInAFolderThatCannotBeWritten) {
         {"writable file: the folder is named", p, "Folder \"" + folder + "\" cannot be written"},
         {"new file: access denied as ever", folder + "/new.def", "File access denied"},
     };
+    const int descriptors = openDescriptors();
     for (const bool unnamed : {true, false}) {
         deffile_testing::SetUnnamedTemporaries(unnamed);
         for (const Case& c : cases) {
@@ -634,6 +665,7 @@ TEST_F(FileAccessTest, WritableFileInAFolderThatCannotBeWritten) {
             EXPECT_EQ(said, c.want);
             EXPECT_EQ(readFile(p), "old");
             EXPECT_EQ(entries(folder), std::vector<std::string>{"x.def"});
+            EXPECT_EQ(openDescriptors(), descriptors) << "a refused save keeps a file or folder open";
         }
     }
 }
