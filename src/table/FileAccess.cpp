@@ -1,18 +1,31 @@
 #include "table/FileAccess.h"
 
 #include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdint>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
 deffile_testing::WriteFn g_write = nullptr;
+deffile_testing::ReadFn g_read = nullptr;
+bool g_unnamedTemporaries = true;
 
 ssize_t doWrite(int fd, const void* buf, size_t count) {
     return g_write ? g_write(fd, buf, count) : ::write(fd, buf, count);
+}
+
+ssize_t doRead(int fd, void* buf, size_t count) {
+    return g_read ? g_read(fd, buf, count) : ::read(fd, buf, count);
 }
 
 // Closes a descriptor on every path out.
@@ -20,18 +33,31 @@ class Fd {
 public:
     explicit Fd(int fd = -1) : fd_(fd) {}
     ~Fd() { reset(); }
+    Fd(Fd&& other) noexcept : fd_(other.release()) {}
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
     int get() const { return fd_; }
-    void reset() {
+    int release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+    void reset(int fd = -1) {
         if (fd_ >= 0)
             ::close(fd_);
-        fd_ = -1;
+        fd_ = fd;
     }
 
 private:
     int fd_;
 };
+
+// Temporaries that need a name are called ".darvel-save.<host>.<pid>.<6 letters>".
+constexpr std::string_view kTemporaryPrefix = ".darvel-save.";
+constexpr int kTemporaryLetters = 6;
+// A save writes its temporary in one go and puts it in place within seconds;
+// one untouched for this long is debris, whoever wrote it.
+constexpr time_t kStaleTemporarySeconds = 10 * 60;
 
 std::string parentDirOf(const std::string& path) {
     const auto slash = path.find_last_of('/');
@@ -42,36 +68,207 @@ std::string parentDirOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
-std::string baseNameOf(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 bool isDirectory(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Where the bytes really go: a symbolic link is followed to its target.
-std::string resolveTarget(const std::string& fileName) {
-    std::string target = fileName;
-    for (int hops = 0; hops < 40; ++hops) {
+DefFileError notRegular() { return DefFileError("Not a regular file"); }
+
+// A folder is refused as access denied (as ever); anything else but a
+// regular file as what it is.
+void refuseUnlessRegular(const struct stat& st, const std::string& fileName) {
+    if (S_ISDIR(st.st_mode))
+        throw FileErrorFromErrno(EISDIR, fileName);
+    if (!S_ISREG(st.st_mode))
+        throw notRegular();
+}
+
+DefFileError tooLarge(std::size_t maxBytes) {
+    constexpr std::size_t mb = std::size_t{1} << 20;
+    const std::string limit =
+        maxBytes % mb == 0 ? std::to_string(maxBytes / mb) + " MB" : std::to_string(maxBytes) + " bytes";
+    return DefFileError("File too large (the limit is " + limit + ")");
+}
+
+std::string hostName() {
+    char buf[HOST_NAME_MAX + 1] = {};
+    if (::gethostname(buf, sizeof buf - 1) != 0 || buf[0] == '\0')
+        return "localhost";
+    std::string host(buf);
+    for (char& c : host)
+        if (c == '/')
+            c = '_';
+    return host;
+}
+
+std::string randomLetters() {
+    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char raw[kTemporaryLetters] = {};
+    if (::getrandom(raw, sizeof raw, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof raw)) {
+        timespec now {};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        unsigned long x = static_cast<unsigned long>(now.tv_nsec) ^ (static_cast<unsigned long>(::getpid()) << 20);
+        for (unsigned char& r : raw) {
+            x = x * 6364136223846793005UL + 1442695040888963407UL;
+            r = static_cast<unsigned char>(x >> 56);
+        }
+    }
+    std::string out;
+    for (unsigned char r : raw)
+        out.push_back(kLetters[r % (sizeof kLetters - 1)]);
+    return out;
+}
+
+std::string temporaryName() {
+    return std::string(kTemporaryPrefix) + hostName() + "." + std::to_string(::getpid()) + "." + randomLetters();
+}
+
+// Whether a temporary of our naming was left behind: its writer died on this
+// host, or it has not been touched for a long time. Only the user's own are
+// ever removed.
+bool isStaleTemporary(std::string_view name, const struct stat& st, const std::string& host, time_t now) {
+    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+        return false;
+    if (now - st.st_mtime > kStaleTemporarySeconds)
+        return true;
+    // <host>.<pid>.<letters>; the host name may hold dots itself.
+    name.remove_prefix(kTemporaryPrefix.size());
+    const auto lettersDot = name.rfind('.');
+    if (lettersDot == std::string_view::npos || lettersDot == 0)
+        return false;
+    const auto pidDot = name.rfind('.', lettersDot - 1);
+    if (pidDot == std::string_view::npos || name.substr(0, pidDot) != host)
+        return false;
+    const std::string_view pidText = name.substr(pidDot + 1, lettersDot - pidDot - 1);
+    if (pidText.empty() || pidText.size() > 9 || pidText.find_first_not_of("0123456789") != std::string_view::npos)
+        return false;
+    const pid_t pid = static_cast<pid_t>(std::stol(std::string(pidText)));
+    return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+void removeStaleTemporaries(int dirFd) {
+    const int listFd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listFd < 0)
+        return;  // a folder that cannot be listed keeps what it holds
+    DIR* dir = ::fdopendir(listFd);
+    if (dir == nullptr) {
+        ::close(listFd);
+        return;
+    }
+    const std::string host = hostName();
+    const time_t now = ::time(nullptr);
+    std::vector<std::string> stale;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name(entry->d_name);
+        if (!name.starts_with(kTemporaryPrefix))
+            continue;
         struct stat st {};
-        if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-            return target;
-        std::vector<char> buf(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
-        const ssize_t len = ::readlink(target.c_str(), buf.data(), buf.size() - 1);
-        if (len < 0)
-            return target;
-        std::string link(buf.data(), static_cast<std::size_t>(len));
-        target = (!link.empty() && link[0] == '/') ? link : parentDirOf(target) + "/" + link;
+        if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && isStaleTemporary(name, st, host, now))
+            stale.emplace_back(name);
+    }
+    ::closedir(dir);
+    for (const std::string& name : stale)
+        ::unlinkat(dirFd, name.c_str(), 0);
+}
+
+// Where the bytes of a save go: the folder (open) and the name in it of the
+// file the given name finally stands for, symbolic links followed. Working
+// relative to the folder keeps every path we use as short as the target's own.
+struct Place {
+    Fd dir;
+    std::string folder;  // for messages
+    std::string base;
+};
+
+Place locate(const std::string& fileName) {
+    Place place;
+    std::string path = fileName;
+    for (int hops = 0; hops < 40; ++hops) {
+        const auto slash = path.find_last_of('/');
+        const std::string dirPart = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+        std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+        const bool relative = dirPart[0] != '/';
+        const int from = relative && place.dir.get() >= 0 ? place.dir.get() : AT_FDCWD;
+        Fd dir(::openat(from, dirPart.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (dir.get() < 0)  // a missing folder makes the name invalid, not the file missing
+            throw FileErrorFromErrno(errno == ENOENT ? ENOTDIR : errno, fileName);
+        place.folder = relative && !place.folder.empty() ? (dirPart == "." ? place.folder : place.folder + "/" + dirPart)
+                                                         : dirPart;
+        place.dir.reset(dir.release());
+        if (base.empty() || base == "." || base == "..")
+            throw FileErrorFromErrno(EISDIR, fileName);
+        place.base = base;
+
+        struct stat st {};
+        if (::fstatat(place.dir.get(), base.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT)
+                return place;  // a new file
+            throw FileErrorFromErrno(errno, fileName);
+        }
+        if (!S_ISLNK(st.st_mode))
+            return place;
+        std::vector<char> buf(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
+        const ssize_t len = ::readlinkat(place.dir.get(), base.c_str(), buf.data(), buf.size() - 1);
+        if (len <= 0)
+            throw FileErrorFromErrno(len < 0 ? errno : ENOENT, fileName);
+        path.assign(buf.data(), static_cast<std::size_t>(len));
     }
     throw FileErrorFromErrno(ELOOP, fileName);
+}
+
+std::string absoluteFolder(const std::string& folder) {
+    if (!folder.empty() && folder[0] == '/')
+        return folder;
+    std::vector<char> cwd(PATH_MAX + 1);
+    if (::getcwd(cwd.data(), cwd.size()) == nullptr)
+        return folder;
+    const std::string here(cwd.data());
+    return folder == "." ? here : here + "/" + folder;
+}
+
+// Copies the extended attributes the system lets us copy; an attribute that
+// may not be read or set is left behind rather than stopping the save.
+void copyExtendedAttributes(int from, int to) {
+    std::vector<char> names;
+    for (;;) {
+        const ssize_t len = ::flistxattr(from, nullptr, 0);
+        if (len <= 0)
+            return;
+        names.resize(static_cast<std::size_t>(len));
+        const ssize_t got = ::flistxattr(from, names.data(), names.size());
+        if (got >= 0) {
+            names.resize(static_cast<std::size_t>(got));
+            break;
+        }
+        if (errno != ERANGE)
+            return;
+    }
+    std::vector<char> value;
+    for (std::size_t at = 0; at < names.size();) {
+        const char* name = names.data() + at;
+        at += std::strlen(name) + 1;
+        for (;;) {
+            const ssize_t len = ::fgetxattr(from, name, nullptr, 0);
+            if (len < 0)
+                break;
+            value.resize(static_cast<std::size_t>(len));
+            const ssize_t got = ::fgetxattr(from, name, value.data(), value.size());
+            if (got >= 0) {
+                (void)::fsetxattr(to, name, value.data(), static_cast<std::size_t>(got), 0);
+                break;
+            }
+            if (errno != ERANGE)
+                break;
+        }
+    }
 }
 
 }  // namespace
 
 void deffile_testing::SetWriteFunction(WriteFn fn) { g_write = fn; }
+void deffile_testing::SetReadFunction(ReadFn fn) { g_read = fn; }
+void deffile_testing::SetUnnamedTemporaries(bool available) { g_unnamedTemporaries = available; }
 
 DefFileError FileErrorFromErrno(int err, const std::string& path) {
     switch (err) {
@@ -105,56 +302,72 @@ DefFileError FileErrorFromErrno(int err, const std::string& path) {
 }
 
 FileBytes ReadWholeFile(const std::string& fileName, std::size_t maxBytes) {
-    Fd fd(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
+    // Look before opening: opening a device may do something by itself (a tape
+    // rewinds), and a FIFO would wait for a writer.
+    struct stat st {};
+    if (::stat(fileName.c_str(), &st) != 0)
+        throw FileErrorFromErrno(errno, fileName);
+    refuseUnlessRegular(st, fileName);
+    // The name may stand for something else by the time it is opened: open
+    // without waiting, and judge what was opened.
+    Fd fd(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (fd.get() < 0)
         throw FileErrorFromErrno(errno, fileName);
-    struct stat st {};
     if (::fstat(fd.get(), &st) != 0)
         throw FileErrorFromErrno(errno, fileName);
-    if (S_ISDIR(st.st_mode))
-        throw FileErrorFromErrno(EISDIR, fileName);
+    refuseUnlessRegular(st, fileName);
+    const int flags = ::fcntl(fd.get(), F_GETFL);
+    if (flags >= 0)
+        (void)::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
+
+    if (static_cast<std::uint64_t>(st.st_size) > maxBytes)
+        throw tooLarge(maxBytes);
+    // Exactly the size the file had when opened: what is appended meanwhile is
+    // not read, and a file cut short meanwhile is refused like any short file.
     FileBytes bytes;
-    std::size_t capacity = S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 1 << 16;
-    bytes.data = std::make_unique_for_overwrite<unsigned char[]>(capacity);
-    for (;;) {
-        if (bytes.size == capacity) {
-            // The file grew while being read, or its size was unknown.
-            const std::size_t bigger = capacity * 2;
-            auto grown = std::make_unique_for_overwrite<unsigned char[]>(bigger);
-            std::memcpy(grown.get(), bytes.data.get(), bytes.size);
-            bytes.data = std::move(grown);
-            capacity = bigger;
-        }
-        const ssize_t n = ::read(fd.get(), bytes.data.get() + bytes.size, capacity - bytes.size);
+    const std::size_t size = static_cast<std::size_t>(st.st_size);
+    bytes.data = std::make_unique_for_overwrite<unsigned char[]>(size > 0 ? size : 1);
+    while (bytes.size < size) {
+        const ssize_t n = doRead(fd.get(), bytes.data.get() + bytes.size, size - bytes.size);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
             throw FileErrorFromErrno(errno, fileName);
         }
         if (n == 0)
-            break;
+            throw DefFileError("Read beyond end of file");
         bytes.size += static_cast<std::size_t>(n);
     }
-    (void)maxBytes;
     return bytes;
 }
 
-FileReplacement::FileReplacement(const std::string& fileName)
-    : fileName_(fileName), target_(resolveTarget(fileName)) {
-    // Refuse what cannot be written before anything is touched.
+FileReplacement::FileReplacement(const std::string& fileName) : fileName_(fileName) {
+    Place place = locate(fileName);
+    folder_ = place.folder;
+    base_ = place.base;
+
+    // Refuse what cannot be written before anything is touched. A FIFO, device
+    // or socket is refused by what its name says, without opening it.
+    Fd oldFile;
     struct stat old {};
-    exists_ = ::stat(target_.c_str(), &old) == 0;
+    exists_ = ::fstatat(place.dir.get(), base_.c_str(), &old, 0) == 0;
     if (exists_) {
-        if (S_ISDIR(old.st_mode))
-            throw FileErrorFromErrno(EISDIR, fileName);
+        refuseUnlessRegular(old, fileName);
         // A read-only file stays read-only, also for a user whom the system
         // would let write it anyway.
         if ((old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
             throw FileErrorFromErrno(EACCES, fileName);
-        Fd probe(::open(target_.c_str(), O_WRONLY | O_CLOEXEC));
+        Fd probe(::openat(place.dir.get(), base_.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC));
         if (probe.get() < 0)
             throw FileErrorFromErrno(errno, fileName);
+        if (::fstat(probe.get(), &old) != 0)
+            throw FileErrorFromErrno(errno, fileName);
+        refuseUnlessRegular(old, fileName);
         mode_ = old.st_mode & 07777;
+        owner_ = old.st_uid;
+        group_ = old.st_gid;
+        hardLinked_ = old.st_nlink > 1;
+        oldFile.reset(probe.release());
     } else if (errno != ENOENT) {
         throw FileErrorFromErrno(errno, fileName);
     } else {
@@ -162,20 +375,41 @@ FileReplacement::FileReplacement(const std::string& fileName)
         ::umask(mask);
         mode_ = 0666 & ~mask;
     }
+    const int dir = place.dir.get();
 
-    tmpPath_ = parentDirOf(target_) + "/." + baseNameOf(target_) + ".XXXXXX";
-    fd_ = ::mkostemp(tmpPath_.data(), O_CLOEXEC);
-    if (fd_ < 0) {
-        tmpPath_.clear();
-        throw FileErrorFromErrno(errno, fileName);
+    removeStaleTemporaries(dir);
+    fd_ = g_unnamedTemporaries ? ::openat(dir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600) : -1;
+    if (fd_ < 0 && (!g_unnamedTemporaries || errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        // This file system has no unnamed temporaries.
+        for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+            tmpName_ = temporaryName();
+            fd_ = ::openat(dir, tmpName_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd_ < 0 && errno != EEXIST)
+                break;
+        }
     }
+    if (fd_ < 0) {
+        const int err = errno;
+        tmpName_.clear();
+        // The file itself could be written; what stops the save is its folder.
+        if (exists_ && (err == EACCES || err == EPERM || err == EROFS))
+            throw DefFileError("Folder \"" + absoluteFolder(folder_) + "\" cannot be written");
+        throw FileErrorFromErrno(err, fileName);
+    }
+    // Only now does the destructor own them.
+    dirFd_ = place.dir.release();
+    oldFd_ = oldFile.release();
 }
 
 FileReplacement::~FileReplacement() {
     if (fd_ >= 0)
         ::close(fd_);
-    if (!tmpPath_.empty())
-        ::unlink(tmpPath_.c_str());
+    if (!tmpName_.empty())
+        ::unlinkat(dirFd_, tmpName_.c_str(), 0);
+    if (oldFd_ >= 0)
+        ::close(oldFd_);
+    if (dirFd_ >= 0)
+        ::close(dirFd_);
 }
 
 void FileReplacement::Write(std::string_view bytes) {
@@ -192,23 +426,93 @@ void FileReplacement::Write(std::string_view bytes) {
             throw FileErrorFromErrno(ENOSPC, fileName_);
         p += n;
         left -= static_cast<std::size_t>(n);
+        written_ += static_cast<std::size_t>(n);
     }
 }
 
 void FileReplacement::Commit() {
+    if (hardLinked_) {
+        copyIntoOldFile();
+        return;
+    }
+    if (exists_) {
+        // Owner and group where permitted: a user who may not give the file
+        // away may still keep a group of theirs. Before the mode, which a
+        // change of owner can clear bits of.
+        if (::fchown(fd_, owner_, group_) != 0)
+            (void)::fchown(fd_, static_cast<uid_t>(-1), group_);
+    }
     if (::fchmod(fd_, static_cast<mode_t>(mode_)) != 0)
         throw FileErrorFromErrno(errno, fileName_);
+    if (oldFd_ >= 0)
+        copyExtendedAttributes(oldFd_, fd_);
     if (::fsync(fd_) != 0)
         throw FileErrorFromErrno(errno, fileName_);
+    if (tmpName_.empty())
+        linkTemporary();
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0)
         throw FileErrorFromErrno(errno, fileName_);
-    if (::rename(tmpPath_.c_str(), target_.c_str()) != 0)
+    if (::renameat(dirFd_, tmpName_.c_str(), dirFd_, base_.c_str()) != 0)
         throw FileErrorFromErrno(errno, fileName_);
-    tmpPath_.clear();
+    tmpName_.clear();
     // Make the rename itself durable; a failure here loses nothing.
-    Fd dir(::open(parentDirOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    Fd dir(::openat(dirFd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() >= 0)
         ::fsync(dir.get());
+}
+
+// Gives the unnamed temporary a name, the moment before it replaces the target.
+void FileReplacement::linkTemporary() {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = temporaryName();
+        int rc = ::linkat(AT_FDCWD, self.c_str(), dirFd_, name.c_str(), AT_SYMLINK_FOLLOW);
+        if (rc != 0 && errno == ENOENT)  // no /proc: a privileged process may still link it
+            rc = ::linkat(fd_, "", dirFd_, name.c_str(), AT_EMPTY_PATH);
+        if (rc == 0) {
+            tmpName_ = std::move(name);
+            return;
+        }
+        if (errno != EEXIST)
+            throw FileErrorFromErrno(errno, fileName_);
+    }
+    throw FileErrorFromErrno(EEXIST, fileName_);
+}
+
+// Rewrites a hard-linked file in place, so that all its names see the new
+// content. The new content is already complete in the temporary; room for it
+// is reserved first, so a full disk stops the save before the old content is
+// touched.
+void FileReplacement::copyIntoOldFile() {
+    if (::fsync(fd_) != 0)
+        throw FileErrorFromErrno(errno, fileName_);
+    const off_t size = static_cast<off_t>(written_);
+    // Reserving keeps the file's size, so a reservation that fails changes nothing.
+    if (size > 0 && ::fallocate(oldFd_, FALLOC_FL_KEEP_SIZE, 0, size) != 0 && errno != EOPNOTSUPP && errno != ENOSYS)
+        throw FileErrorFromErrno(errno, fileName_);
+    std::vector<char> buf(std::size_t{1} << 20);
+    for (off_t at = 0; at < size;) {
+        const ssize_t got = ::pread(fd_, buf.data(), buf.size(), at);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            throw FileErrorFromErrno(got < 0 ? errno : EIO, fileName_);
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = ::pwrite(oldFd_, buf.data() + done, static_cast<std::size_t>(got - done), at + done);
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put <= 0)
+                throw FileErrorFromErrno(put < 0 ? errno : ENOSPC, fileName_);
+            done += put;
+        }
+        at += got;
+    }
+    if (::ftruncate(oldFd_, size) != 0 || ::fsync(oldFd_) != 0)
+        throw FileErrorFromErrno(errno, fileName_);
+    const int fd = oldFd_;
+    oldFd_ = -1;
+    if (::close(fd) != 0)
+        throw FileErrorFromErrno(errno, fileName_);
 }

@@ -12,11 +12,18 @@
 // the programs write): which files may be read or replaced, how much is read,
 // and how a file is replaced so that a failure never leaves it half-written.
 // No knowledge of the def format here.
+//
+// Only regular files are read or replaced. Anything else (a FIFO, a device, a
+// socket, also behind a symbolic link) is refused at once, before it is opened
+// where that can be told from its name, and never waited on.
 
 // A failed file operation. what() is the text the user sees:
 // "File not found", "Invalid filename", "Too many open files",
 // "File access denied", "Read beyond end of file", "Disk full", "I/O error %d",
-// or a refusal of a file that is not one we read or replace.
+// "Not a regular file" (a FIFO, device or socket),
+// "File too large (the limit is %d MB)", or
+// "Folder \"%s\" cannot be written" (a file that could be written, in a folder
+// where its replacement cannot be created).
 class DefFileError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -32,16 +39,34 @@ struct FileBytes {
     std::size_t size = 0;
 };
 
-// Reads the named file whole. Throws DefFileError when it cannot be read or is
-// larger than maxBytes.
+// Reads the named file whole: exactly the size it had when it was opened, so a
+// file that grows meanwhile is read up to that size, and one that shrinks
+// meanwhile fails with "Read beyond end of file". Throws DefFileError when it
+// cannot be read, is not a regular file, or is larger than maxBytes (refused
+// before anything is allocated).
 FileBytes ReadWholeFile(const std::string& fileName, std::size_t maxBytes);
 
 // Replaces (or creates) the named file: the bytes are written to a temporary
 // beside the target, flushed to disk, and only Commit() puts them in the
 // target's place. Until then the old file is untouched; a replacement that is
-// destroyed without Commit() (any failure) leaves no temporary behind. A
-// symbolic link is followed to the file it names. The constructor refuses,
-// before anything is written, a target that cannot be replaced.
+// destroyed without Commit() (any failure) leaves no temporary behind, and
+// where the file system offers temporaries without a name, neither does a
+// process killed midway. A symbolic link is followed to the file it names.
+// The constructor refuses, before anything is written, a target that cannot be
+// replaced.
+//
+// The replaced file keeps its permissions, and where the system permits, its
+// owner, group and extended attributes. A file with more than one hard link is
+// not replaced but rewritten in place once the new content is safely on disk in
+// the temporary and room for it is reserved, so that every name keeps seeing
+// the file. That rewrite is not atomic: a crash or I/O error during the copy
+// leaves the file partly rewritten.
+//
+// Where a temporary must have a name, it is
+// ".darvel-save.<host>.<pid>.<6 letters>" (short whatever the target's name is,
+// so any name that opens can be saved). Such a temporary left by a writer that
+// died on this host, or untouched for ten minutes, is removed by the next
+// replacement in that folder.
 class FileReplacement {
 public:
     explicit FileReplacement(const std::string& fileName);
@@ -53,16 +78,33 @@ public:
     void Commit();
 
 private:
+    void linkTemporary();
+    void copyIntoOldFile();
+
     std::string fileName_;  // as given, for messages
-    std::string target_;    // where the bytes go (links followed)
-    std::string tmpPath_;   // the temporary's name while it has one
-    int fd_ = -1;
+    std::string folder_;    // the target's folder, for messages
+    std::string base_;      // the target's name in that folder (links followed)
+    int dirFd_ = -1;        // the target's folder
+    int oldFd_ = -1;        // the replaced file, open for writing, while it exists
+    int fd_ = -1;           // the temporary
+    std::string tmpName_;   // the temporary's name in the folder while it has one
     bool exists_ = false;
     unsigned mode_ = 0;     // the replaced file's permissions, or a new file's
+    uid_t owner_ = 0;
+    gid_t group_ = 0;
+    bool hardLinked_ = false;
+    std::size_t written_ = 0;
 };
 
 namespace deffile_testing {
 // Replaces write(2) inside FileReplacement, to provoke failures such as a full disk.
 using WriteFn = ssize_t (*)(int fd, const void* buf, size_t count);
 void SetWriteFunction(WriteFn fn);  // nullptr restores write(2)
+
+// Replaces read(2) inside ReadWholeFile, to change a file while it is read.
+using ReadFn = ssize_t (*)(int fd, void* buf, size_t count);
+void SetReadFunction(ReadFn fn);  // nullptr restores read(2)
+
+// Makes FileReplacement act as on a file system without unnamed temporaries.
+void SetUnnamedTemporaries(bool available);
 }  // namespace deffile_testing
