@@ -147,6 +147,8 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
 
     // The window sees every key before the focused control (Esc closes it).
     qApp->installEventFilter(this);
+    // Boxes raised where no window is known belong here.
+    Msg::SetMainWindow(this);
 
     resize(StartWidth, StartHeight);
     WindowKit::CenterOnScreen(this);
@@ -180,7 +182,7 @@ void TForm1::ConnectCommand(QToolButton* button, void (TForm1::*command)()) {
         try {
             (this->*command)();
         } catch (...) {
-            DarvelApplication::ShowCurrentError();
+            DarvelApplication::ShowCurrentError(this);
         }
     });
 }
@@ -256,17 +258,14 @@ void TForm1::BuildGridPanel() {
     StringGrid1->setEnabled(false);
     fill->addWidget(StringGrid1);
 
-    StringGrid1->SetEditGuard([this](int row) { return EditGuard(row); });
+    StringGrid1->SetEditGuard([this](int row, bool warn) { return EditGuard(row, warn); });
     StringGrid1->SetEditorTakesText([this](int) { CreateUndo(); });
     connect(StringGrid1, &TStringGrid::RowEntered, this, &TForm1::StringGrid1Click);
     connect(StringGrid1, &TStringGrid::CurrentCellPressed, this, [this](int) {
         // The press refills the box and starts the editor; on the guarded
         // row the refill has warned already, so the refused start is silent.
-        const int row = Row();
         StringGrid1Click();
-        pressRefillWarned_ = row != 0 && table_.Cells(TStringTable::ColText, row) == GuardedText;
-        StringGrid1->StartEditor(TStringGrid::EditStart::SelectAll);
-        pressRefillWarned_ = false;
+        StringGrid1->StartEditor(TStringGrid::EditStart::SelectAll, nullptr, false);
     });
     connect(Model, &StringTableModel::TextEdited, this, [this](int) { MarkChanged(); });
 
@@ -379,7 +378,8 @@ void TForm1::LayOutStatusBar() {
 }
 
 void TForm1::BuildDialogs() {
-    const QStringList filters{QStringLiteral("Darvel .def files (*.def)"), QStringLiteral("All files (*.*)")};
+    const QString allFiles = QStringLiteral("All files (*.*)");
+    const QStringList filters{QStringLiteral("Darvel .def files (*.def)"), allFiles};
     OpenDialog1 = new QFileDialog(this, QStringLiteral("Open Darvel def file"));
     OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
     SaveDialog1 = new QFileDialog(this, QStringLiteral("Saving def file..."));
@@ -389,6 +389,14 @@ void TForm1::BuildDialogs() {
         d->setNameFilters(filters);
         d->setDefaultSuffix(QStringLiteral("def"));
         d->setSizeGripEnabled(true);
+        // The dialog takes "*.*" literally and would hide names without a
+        // dot; the filter keeps its text and lists every file.
+        if (auto* files = d->findChild<QFileSystemModel*>()) {
+            connect(d, &QFileDialog::filterSelected, files, [files, allFiles](const QString& filter) {
+                if (filter == allFiles)
+                    files->setNameFilters({QStringLiteral("*")});
+            });
+        }
     }
     // A typed name of a file that does not exist is taken; the reader then
     // reports it.
@@ -445,6 +453,9 @@ void TForm1::TextsChanged(int first, int last) {
 // --- commands -------------------------------------------------------------
 
 void TForm1::SpeedButton4Click() {
+    if (unsaved_ && !AskDiscardChanges(QStringLiteral("Open another file without saving them?"),
+                                       QStringLiteral("Open without saving")))
+        return;
     const QString path = RunOpenDialog();
     if (!path.isEmpty())
         OpenFile(path);
@@ -584,10 +595,10 @@ void TForm1::CreateUndo() {
     SpeedButton7->setEnabled(true);
 }
 
-bool TForm1::EditGuard(int row) {
+bool TForm1::EditGuard(int row, bool warn) {
     if (table_.Cells(TStringTable::ColText, row) != GuardedText)
         return true;
-    if (!pressRefillWarned_)
+    if (warn)
         Msg::Plain(this, EndOfFileWarning);
     return false;
 }
@@ -682,22 +693,26 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
+// Keeping the edits is the default (Enter) and the answer of Esc and of the
+// box's close control.
+bool TForm1::AskDiscardChanges(const QString& question, const QString& discardCaption) {
+    QMessageBox box(QMessageBox::Question, Msg::ApplicationTitle(),
+                    QStringLiteral("The string table has changes that are not saved.\n") + question,
+                    QMessageBox::NoButton, this);
+    box.setObjectName(QStringLiteral("UnsavedChangesBox"));
+    QPushButton* discard = box.addButton(discardCaption, QMessageBox::DestructiveRole);
+    QPushButton* stay = box.addButton(QStringLiteral("Keep editing"), QMessageBox::RejectRole);
+    box.setDefaultButton(stay);
+    box.setEscapeButton(stay);
+    Modal::Exec(box);
+    return box.clickedButton() == discard;
+}
+
 void TForm1::closeEvent(QCloseEvent* event) {
-    if (unsaved_) {
-        QMessageBox box(QMessageBox::Question, Msg::ApplicationTitle(),
-                        QStringLiteral("The string table has changes that are not saved.\n"
-                                       "Quit without saving them?"),
-                        QMessageBox::NoButton, this);
-        box.setObjectName(QStringLiteral("UnsavedChangesBox"));
-        QPushButton* quit = box.addButton(QStringLiteral("Quit without saving"), QMessageBox::DestructiveRole);
-        QPushButton* stay = box.addButton(QStringLiteral("Keep editing"), QMessageBox::RejectRole);
-        box.setDefaultButton(stay);
-        box.setEscapeButton(stay);
-        Modal::Exec(box);
-        if (box.clickedButton() != quit) {
-            event->ignore();
-            return;
-        }
+    if (unsaved_ && !AskDiscardChanges(QStringLiteral("Quit without saving them?"),
+                                       QStringLiteral("Quit without saving"))) {
+        event->ignore();
+        return;
     }
     for (QWidget* w : {static_cast<QWidget*>(frmSearch_), static_cast<QWidget*>(frmImport_),
                        static_cast<QWidget*>(form3_)})
