@@ -161,6 +161,13 @@ void TfrmSearch::SearchOnward() {
             activateWindow();
     } else {
         Msg::Information(this, QStringLiteral("No matches found in the string table"));
+        // A window manager may hand the focus to the main window once the box
+        // has gone (the search window is only a tool window), where the next
+        // keys would start the grid's editor: the user goes on here.
+        if (isVisible()) {
+            raise();
+            activateWindow();
+        }
     }
 }
 
