@@ -78,11 +78,10 @@ TfrmSearch::TfrmSearch(TForm1* mainForm)
 
     // Lies over the right part of RadioGroup1, beside the chosen item once one
     // has been chosen.
-    Edit1 = new QLineEdit(this);
+    // Only characters of the code page get in, so each is one cell byte.
+    Edit1 = new CodePageInput::LineEdit(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setGeometry(125, 83, 171, 23);
-    // Only characters of the code page get in, so each is one cell byte.
-    CodePageInput::Install(Edit1);
 
     RadioGroup2 = new TRadioGroup(QStringLiteral("RadioGroup2"), QStringLiteral("Search from"),
                                   {QStringLiteral("first line"), QStringLiteral("cursor")}, 110, this);
