@@ -1,12 +1,14 @@
 #include "Unit1.h"
 
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
 
 #include <QAction>
 #include <QApplication>
 #include <QAbstractItemView>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QCompleter>
 #include <QFile>
 #include <QFileDialog>
@@ -389,12 +391,22 @@ void TForm1::BuildDialogs() {
         d->setNameFilters(filters);
         d->setDefaultSuffix(QStringLiteral("def"));
         d->setSizeGripEnabled(true);
-        // The dialog takes "*.*" literally and would hide names without a
-        // dot; the filter keeps its text and lists every file.
-        if (auto* files = d->findChild<QFileSystemModel*>()) {
-            connect(d, &QFileDialog::filterSelected, files, [files, allFiles](const QString& filter) {
-                if (filter == allFiles)
-                    files->setNameFilters({QStringLiteral("*")});
+        // The dialog takes "*.*" literally: it would hide names without a
+        // dot and, when saving, turn a typed "strings.def" into "strings.*".
+        // The filter keeps its text, lists every file and leaves the name be.
+        auto* files = d->findChild<QFileSystemModel*>();
+        auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        auto* types = d->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        if (files && name && types) {
+            // The choice changes the index before the dialog reacts to it.
+            auto typed = std::make_shared<QString>();
+            connect(types, &QComboBox::currentIndexChanged, name, [name, typed] { *typed = name->text(); });
+            connect(d, &QFileDialog::filterSelected, files, [files, name, typed, allFiles](const QString& filter) {
+                if (filter != allFiles)
+                    return;
+                files->setNameFilters({QStringLiteral("*")});
+                if (name->text() != *typed && name->text().endsWith(QLatin1String(".*")))
+                    name->setText(*typed);
             });
         }
     }

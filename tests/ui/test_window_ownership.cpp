@@ -176,12 +176,16 @@ void TestWindowOwnership::allFilesListsNamesWithoutDot() {
     QTRY_VERIFY(ListedNames(*d).contains(QStringLiteral("a.def")));
     QVERIFY(!ListedNames(*d).contains(QStringLiteral("b.txt")));
 
-    // The user picks the second filter in the list.
+    // A name typed, then the user picks the second filter in the list.
+    auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    QVERIFY(name);
+    name->setText(QStringLiteral("strings.def"));
     auto* types = d->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
     QVERIFY(types);
     types->setFocus();
     QTest::keyClick(types, Qt::Key_Down);
     QCOMPARE(types->currentText(), QStringLiteral("All files (*.*)"));
+    QCOMPARE(name->text(), QStringLiteral("strings.def"));  // never "strings.*"
     QTRY_VERIFY(ListedNames(*d).contains(QStringLiteral("b.txt")));
     QTRY_VERIFY(ListedNames(*d).contains(QStringLiteral("strings")));
     QVERIFY(ListedNames(*d).contains(QStringLiteral("README")));
