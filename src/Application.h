@@ -11,8 +11,9 @@ public:
     DarvelApplication(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
 
-    // Shows an error's text in the default error box (used by notify()).
-    static void ShowError(const QString& text);
+    // Shows an error's text in the default error box, which belongs to the
+    // window of raisedBy (see Msg::Owner).
+    static void ShowError(const QString& text, QWidget* raisedBy = nullptr);
     // Shows the exception being handled; call it only inside a catch block.
-    static void ShowCurrentError();
+    static void ShowCurrentError(QWidget* raisedBy = nullptr);
 };

@@ -1,8 +1,16 @@
 #include "CodePageInput.h"
 
+#include <limits>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 
 #include "CodePage.h"
@@ -29,6 +37,84 @@ QValidator::State Validator::validate(QString& input, int& pos) const {
 void Validator::fixup(QString& input) const { input = CodePage::Filter(input); }
 
 void Install(QLineEdit* edit) { edit->setValidator(new Validator(edit)); }
+
+LineEdit::LineEdit(QWidget* parent) : QLineEdit(parent) {
+    // Texts have no length limit (a line edit cuts them at 32,767 otherwise).
+    setMaxLength(std::numeric_limits<int>::max());
+    Install(this);
+}
+
+void LineEdit::PasteFiltered() {
+    if (isReadOnly())
+        return;
+    const QString kept = CodePage::Filter(QApplication::clipboard()->text());
+    if (!kept.isEmpty())
+        insert(kept);
+}
+
+void LineEdit::keyPressEvent(QKeyEvent* event) {
+    if (event == QKeySequence::Paste) {
+        PasteFiltered();
+        event->accept();
+        return;
+    }
+    const QString text = event->text();
+    if (!text.isEmpty() && !isReadOnly()) {
+        const QString kept = CodePage::Filter(text);
+        if (kept.size() != text.size()) {
+            if (!kept.isEmpty())
+                insert(kept);
+            event->accept();
+            return;
+        }
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void LineEdit::inputMethodEvent(QInputMethodEvent* event) {
+    const QString commit = event->commitString();
+    const QString kept = CodePage::Filter(commit);
+    if (kept.size() == commit.size()) {
+        QLineEdit::inputMethodEvent(event);
+        return;
+    }
+    QInputMethodEvent filtered(event->preeditString(), event->attributes());
+    if (!kept.isEmpty() || event->replacementLength() != 0)
+        filtered.setCommitString(kept, event->replacementStart(), event->replacementLength());
+    QLineEdit::inputMethodEvent(&filtered);
+    event->accept();
+}
+
+void LineEdit::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu* menu = createStandardContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    if (auto* paste = menu->findChild<QAction*>(QStringLiteral("edit-paste"))) {
+        disconnect(paste, &QAction::triggered, nullptr, nullptr);
+        connect(paste, &QAction::triggered, this, &LineEdit::PasteFiltered);
+    }
+    menu->popup(event->globalPos());
+}
+
+void LineEdit::dropEvent(QDropEvent* event) {
+    const QMimeData* source = event->mimeData();
+    if (!source || !source->hasText()) {
+        QLineEdit::dropEvent(event);
+        return;
+    }
+    const QString kept = CodePage::Filter(source->text());
+    if (kept.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    QMimeData filtered;
+    filtered.setText(kept);
+    QDropEvent copy(event->position(), event->possibleActions(), &filtered, event->buttons(), event->modifiers(),
+                    event->type());
+    copy.setDropAction(event->dropAction());
+    QLineEdit::dropEvent(&copy);
+    event->setDropAction(copy.dropAction());
+    event->setAccepted(copy.isAccepted());
+}
 
 void PlainTextEdit::keyPressEvent(QKeyEvent* event) {
     const QString text = event->text();

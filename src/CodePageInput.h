@@ -1,10 +1,9 @@
 #pragma once
 
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QString>
 #include <QValidator>
-
-class QLineEdit;
 
 // Typing and pasting into the program's edit controls: a character the code
 // page lacks never gets in. It is left out; the rest of the typed or pasted
@@ -23,6 +22,25 @@ public:
 
 // Gives the edit a Validator (owned by the edit).
 void Install(QLineEdit* edit);
+
+// A single-line edit that takes only characters of the code page and sets no
+// length limit. A typed key, an input method's text or a pasted text of which
+// nothing fits changes nothing: the selection stays, as in PlainTextEdit. The
+// Validator stays as the last net for what comes in by other ways.
+class LineEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit LineEdit(QWidget* parent = nullptr);
+
+    // Inserts the clipboard's text, less what the code page lacks.
+    void PasteFiltered();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+};
 
 // A multi-line edit box that takes only characters of the code page, from the
 // keyboard, the input method, the clipboard or a drop.

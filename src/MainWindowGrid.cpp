@@ -201,12 +201,12 @@ void TStringGrid::RefreshEditor(int firstRow, int lastRow) {
         d->setEditorData(editor_, currentIndex());
 }
 
-bool TStringGrid::StartEditor(EditStart how, QKeyEvent* typed) {
+bool TStringGrid::StartEditor(EditStart how, QKeyEvent* typed, bool warnIfGuarded) {
     const int row = CurrentRow();
     if (row == 0 || !isEnabled())
         return false;
     if (!editor_) {
-        if (editGuard_ && !editGuard_(row))
+        if (!EditAllowed(row, warnIfGuarded))
             return false;
         const QModelIndex i = model_->index(StringTableModel::ModelRow(row), TextColumn);
         if (!edit(i, QAbstractItemView::AllEditTriggers, nullptr) || !editor_)
@@ -231,10 +231,17 @@ void TStringGrid::CloseEditor() {
         closeEditor(editor_, QAbstractItemDelegate::NoHint);
 }
 
+// Tab and Shift+Tab leave the editor as they leave the grid: the editor
+// closes (its text is in the cell already) and the focus moves on. The
+// current cell stays; moving it here would pass by the refill of the editor
+// box, which would then write one row's text into another.
 void TStringGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
     if (editor == editor_)
         editor_ = nullptr;
-    QTableView::closeEditor(editor, hint);
+    const bool tab = hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem;
+    QTableView::closeEditor(editor, tab ? QAbstractItemDelegate::NoHint : hint);
+    if (tab)
+        focusNextPrevChild(hint == QAbstractItemDelegate::EditNextItem);
 }
 
 void TStringGrid::keyPressEvent(QKeyEvent* event) {
@@ -338,7 +345,8 @@ void TStringGrid::mousePressEvent(QMouseEvent* event) {
 }
 
 // The second press of a double click refills nothing; on the current cell it
-// starts the editor like a first press would.
+// starts the editor like a first press would. The first press refilled the
+// box, which warned already on a guarded row: one press, one warning.
 void TStringGrid::mouseDoubleClickEvent(QMouseEvent* event) {
     event->accept();
     if (event->button() != Qt::LeftButton)
@@ -347,7 +355,7 @@ void TStringGrid::mouseDoubleClickEvent(QMouseEvent* event) {
     if (!i.isValid() || i.column() != TextColumn)
         return;
     if (StringTableModel::TableRow(i.row()) == CurrentRow() && !editor_)
-        StartEditor(EditStart::SelectAll);
+        StartEditor(EditStart::SelectAll, nullptr, false);
 }
 
 // Dragging the mouse selects nothing.
@@ -412,14 +420,21 @@ TextCellDelegate::TextCellDelegate(TStringGrid* grid) : QStyledItemDelegate(grid
 
 QWidget* TextCellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
                                         const QModelIndex& index) const {
-    auto* editor = new QLineEdit(parent);
+    auto* editor = new CodePageInput::LineEdit(parent);
     editor->setObjectName(QStringLiteral("StringGrid1Editor"));
     editor->setFrame(false);
-    CodePageInput::Install(editor);
     const QPersistentModelIndex cell(index);
-    connect(editor, &QLineEdit::textEdited, this, [this, cell](const QString& text) {
+    connect(editor, &QLineEdit::textEdited, this, [this, cell, editor](const QString& text) {
         if (!cell.isValid())
             return;
+        // Whatever put the guarded text into the cell (the import, Validate,
+        // typing here), it stays: the editor shows the cell again, then warns.
+        const int row = StringTableModel::TableRow(cell.row());
+        if (!grid_->EditAllowed(row, false)) {
+            editor->setText(cell.data(Qt::EditRole).toString());
+            grid_->EditAllowed(row, true);
+            return;
+        }
         writing_ = true;
         grid_->model()->setData(cell, text, Qt::EditRole);
         writing_ = false;

@@ -47,9 +47,11 @@ public:
     // and scrolls it into view (vertically only). Emits nothing.
     void MoveTo(int tableRow);
 
-    // Called before the in-place editor starts on tableRow; returning false
-    // stops it.
-    void SetEditGuard(std::function<bool(int tableRow)> guard) { editGuard_ = std::move(guard); }
+    // Asked before the in-place editor starts on tableRow and before each
+    // change it would write there; returning false stops it. warn says
+    // whether the refusal is to be shown.
+    void SetEditGuard(std::function<bool(int tableRow, bool warn)> guard) { editGuard_ = std::move(guard); }
+    bool EditAllowed(int tableRow, bool warn) const { return !editGuard_ || editGuard_(tableRow, warn); }
     // Called each time the open editor takes the cell's text from the table
     // (when it starts, and when the program writes that cell meanwhile).
     void SetEditorTakesText(std::function<void(int tableRow)> hook) { editorTakesText_ = std::move(hook); }
@@ -66,9 +68,10 @@ public:
 
     // How the editor starts.
     enum class EditStart { CaretAtEnd, SelectAll };
-    // Starts the in-place editor on the current cell (asks the guard first).
-    // A key event, when given, is then typed into it.
-    bool StartEditor(EditStart how, QKeyEvent* typed = nullptr);
+    // Starts the in-place editor on the current cell (asks the guard first,
+    // which warns unless told not to). A key event, when given, is then typed
+    // into it.
+    bool StartEditor(EditStart how, QKeyEvent* typed = nullptr, bool warnIfGuarded = true);
 
     // Scrolls vertically only: sideways, the text column would slide under
     // the fixed columns.
@@ -105,15 +108,16 @@ private:
     StringTableModel* model_ = nullptr;
     QTableView* fixed_ = nullptr;
     QPointer<QLineEdit> editor_;
-    std::function<bool(int)> editGuard_;
+    std::function<bool(int, bool)> editGuard_;
     std::function<void(int)> editorTakesText_;
     int wheelRemainder_ = 0;
     int anchorRow_ = 0;
     int widths_[4] = {55, 64, 64, 349};
 };
 
-// The text column's in-place editor: a line edit that takes only characters
-// of the code page and writes every change straight into the cell.
+// The text column's in-place editor: a line edit without a length limit that
+// takes only characters of the code page and writes every change straight
+// into the cell, unless the cell holds the guarded text.
 class TextCellDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:

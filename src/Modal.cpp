@@ -1,9 +1,10 @@
 #include "Modal.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPointer>
 
 namespace {
 Modal::Runner& runner() {
@@ -11,8 +12,13 @@ Modal::Runner& runner() {
     return r;
 }
 
+QPointer<QWidget>& mainWindow() {
+    static QPointer<QWidget> w;
+    return w;
+}
+
 void showBox(QWidget* parent, QMessageBox::Icon icon, const QString& caption, const QString& text) {
-    QMessageBox box(icon, caption, text, QMessageBox::Ok, parent);
+    QMessageBox box(icon, caption, text, QMessageBox::Ok, Msg::Owner(parent));
     box.setObjectName(QStringLiteral("MessageBox"));
     Modal::Exec(box);
 }
@@ -25,6 +31,16 @@ int Modal::Exec(QDialog& dialog) {
 }
 
 void Modal::SetRunner(Runner r) { runner() = std::move(r); }
+
+void Msg::SetMainWindow(QWidget* window) { mainWindow() = window; }
+
+QWidget* Msg::Owner(QWidget* raisedBy) {
+    if (raisedBy)
+        return raisedBy->window();
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    return mainWindow().data();
+}
 
 QString Msg::TitleFromProgramName(const QString& programName) {
     QString name = QFileInfo(programName).fileName();

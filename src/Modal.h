@@ -21,8 +21,16 @@ void SetRunner(Runner runner);
 
 }  // namespace Modal
 
-// The message boxes all windows use.
+// The message boxes all windows use. Each belongs to a window (a window
+// manager keeps it with that window and gives it that window's icon): the
+// window of the parent given, else the active window of the program, else
+// the main window.
 namespace Msg {
+
+// The window boxes belong to when nothing better is known.
+void SetMainWindow(QWidget* window);
+// The window a box raised by raisedBy (may be null) belongs to.
+QWidget* Owner(QWidget* raisedBy);
 
 // The application's title: the program file's name up to its first ".",
 // every character after the first in lower case ("DarvelEditor" gives

@@ -1,12 +1,14 @@
 #include "Unit1.h"
 
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
 
 #include <QAction>
 #include <QApplication>
 #include <QAbstractItemView>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QCompleter>
 #include <QFile>
 #include <QFileDialog>
@@ -147,6 +149,8 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
 
     // The window sees every key before the focused control (Esc closes it).
     qApp->installEventFilter(this);
+    // Boxes raised where no window is known belong here.
+    Msg::SetMainWindow(this);
 
     resize(StartWidth, StartHeight);
     WindowKit::CenterOnScreen(this);
@@ -180,7 +184,7 @@ void TForm1::ConnectCommand(QToolButton* button, void (TForm1::*command)()) {
         try {
             (this->*command)();
         } catch (...) {
-            DarvelApplication::ShowCurrentError();
+            DarvelApplication::ShowCurrentError(this);
         }
     });
 }
@@ -256,17 +260,14 @@ void TForm1::BuildGridPanel() {
     StringGrid1->setEnabled(false);
     fill->addWidget(StringGrid1);
 
-    StringGrid1->SetEditGuard([this](int row) { return EditGuard(row); });
+    StringGrid1->SetEditGuard([this](int row, bool warn) { return EditGuard(row, warn); });
     StringGrid1->SetEditorTakesText([this](int) { CreateUndo(); });
     connect(StringGrid1, &TStringGrid::RowEntered, this, &TForm1::StringGrid1Click);
     connect(StringGrid1, &TStringGrid::CurrentCellPressed, this, [this](int) {
         // The press refills the box and starts the editor; on the guarded
         // row the refill has warned already, so the refused start is silent.
-        const int row = Row();
         StringGrid1Click();
-        pressRefillWarned_ = row != 0 && table_.Cells(TStringTable::ColText, row) == GuardedText;
-        StringGrid1->StartEditor(TStringGrid::EditStart::SelectAll);
-        pressRefillWarned_ = false;
+        StringGrid1->StartEditor(TStringGrid::EditStart::SelectAll, nullptr, false);
     });
     connect(Model, &StringTableModel::TextEdited, this, [this](int) { MarkChanged(); });
 
@@ -379,7 +380,8 @@ void TForm1::LayOutStatusBar() {
 }
 
 void TForm1::BuildDialogs() {
-    const QStringList filters{QStringLiteral("Darvel .def files (*.def)"), QStringLiteral("All files (*.*)")};
+    const QString allFiles = QStringLiteral("All files (*.*)");
+    const QStringList filters{QStringLiteral("Darvel .def files (*.def)"), allFiles};
     OpenDialog1 = new QFileDialog(this, QStringLiteral("Open Darvel def file"));
     OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
     SaveDialog1 = new QFileDialog(this, QStringLiteral("Saving def file..."));
@@ -389,6 +391,24 @@ void TForm1::BuildDialogs() {
         d->setNameFilters(filters);
         d->setDefaultSuffix(QStringLiteral("def"));
         d->setSizeGripEnabled(true);
+        // The dialog takes "*.*" literally: it would hide names without a
+        // dot and, when saving, turn a typed "strings.def" into "strings.*".
+        // The filter keeps its text, lists every file and leaves the name be.
+        auto* files = d->findChild<QFileSystemModel*>();
+        auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        auto* types = d->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        if (files && name && types) {
+            // The choice changes the index before the dialog reacts to it.
+            auto typed = std::make_shared<QString>();
+            connect(types, &QComboBox::currentIndexChanged, name, [name, typed] { *typed = name->text(); });
+            connect(d, &QFileDialog::filterSelected, files, [files, name, typed, allFiles](const QString& filter) {
+                if (filter != allFiles)
+                    return;
+                files->setNameFilters({QStringLiteral("*")});
+                if (name->text() != *typed && name->text().endsWith(QLatin1String(".*")))
+                    name->setText(*typed);
+            });
+        }
     }
     // A typed name of a file that does not exist is taken; the reader then
     // reports it.
@@ -445,6 +465,9 @@ void TForm1::TextsChanged(int first, int last) {
 // --- commands -------------------------------------------------------------
 
 void TForm1::SpeedButton4Click() {
+    if (unsaved_ && !AskDiscardChanges(QStringLiteral("Open another file without saving them?"),
+                                       QStringLiteral("Open without saving")))
+        return;
     const QString path = RunOpenDialog();
     if (!path.isEmpty())
         OpenFile(path);
@@ -584,10 +607,10 @@ void TForm1::CreateUndo() {
     SpeedButton7->setEnabled(true);
 }
 
-bool TForm1::EditGuard(int row) {
+bool TForm1::EditGuard(int row, bool warn) {
     if (table_.Cells(TStringTable::ColText, row) != GuardedText)
         return true;
-    if (!pressRefillWarned_)
+    if (warn)
         Msg::Plain(this, EndOfFileWarning);
     return false;
 }
@@ -682,22 +705,26 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
+// Keeping the edits is the default (Enter) and the answer of Esc and of the
+// box's close control.
+bool TForm1::AskDiscardChanges(const QString& question, const QString& discardCaption) {
+    QMessageBox box(QMessageBox::Question, Msg::ApplicationTitle(),
+                    QStringLiteral("The string table has changes that are not saved.\n") + question,
+                    QMessageBox::NoButton, this);
+    box.setObjectName(QStringLiteral("UnsavedChangesBox"));
+    QPushButton* discard = box.addButton(discardCaption, QMessageBox::DestructiveRole);
+    QPushButton* stay = box.addButton(QStringLiteral("Keep editing"), QMessageBox::RejectRole);
+    box.setDefaultButton(stay);
+    box.setEscapeButton(stay);
+    Modal::Exec(box);
+    return box.clickedButton() == discard;
+}
+
 void TForm1::closeEvent(QCloseEvent* event) {
-    if (unsaved_) {
-        QMessageBox box(QMessageBox::Question, Msg::ApplicationTitle(),
-                        QStringLiteral("The string table has changes that are not saved.\n"
-                                       "Quit without saving them?"),
-                        QMessageBox::NoButton, this);
-        box.setObjectName(QStringLiteral("UnsavedChangesBox"));
-        QPushButton* quit = box.addButton(QStringLiteral("Quit without saving"), QMessageBox::DestructiveRole);
-        QPushButton* stay = box.addButton(QStringLiteral("Keep editing"), QMessageBox::RejectRole);
-        box.setDefaultButton(stay);
-        box.setEscapeButton(stay);
-        Modal::Exec(box);
-        if (box.clickedButton() != quit) {
-            event->ignore();
-            return;
-        }
+    if (unsaved_ && !AskDiscardChanges(QStringLiteral("Quit without saving them?"),
+                                       QStringLiteral("Quit without saving"))) {
+        event->ignore();
+        return;
     }
     for (QWidget* w : {static_cast<QWidget*>(frmSearch_), static_cast<QWidget*>(frmImport_),
                        static_cast<QWidget*>(form3_)})

@@ -150,7 +150,9 @@ private:
     void LayOutStatusBar();
     void SetMemoBytes(const std::string& bytes);
     void ColumnSwitch(QAction* item, int column, int checkedWidth);
-    bool EditGuard(int row);
+    bool EditGuard(int row, bool warn);
+    // Asks whether the unsaved changes may go; true when the user lets them.
+    bool AskDiscardChanges(const QString& question, const QString& discardCaption);
     void MarkChanged() { unsaved_ = true; }
 
     // The other windows may go first when they are torn down.
@@ -167,7 +169,6 @@ private:
     bool splashShowing_ = false;
     bool firstShow_ = true;
     bool memoEmptying_ = false;
-    bool pressRefillWarned_ = false;
     QString lastOpenPath_;
     QString lastSavePath_;
 };

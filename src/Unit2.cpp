@@ -78,11 +78,10 @@ TfrmSearch::TfrmSearch(TForm1* mainForm)
 
     // Lies over the right part of RadioGroup1, beside the chosen item once one
     // has been chosen.
-    Edit1 = new QLineEdit(this);
+    // Only characters of the code page get in, so each is one cell byte.
+    Edit1 = new CodePageInput::LineEdit(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setGeometry(125, 83, 171, 23);
-    // Only characters of the code page get in, so each is one cell byte.
-    CodePageInput::Install(Edit1);
 
     RadioGroup2 = new TRadioGroup(QStringLiteral("RadioGroup2"), QStringLiteral("Search from"),
                                   {QStringLiteral("first line"), QStringLiteral("cursor")}, 110, this);
@@ -161,6 +160,13 @@ void TfrmSearch::SearchOnward() {
             activateWindow();
     } else {
         Msg::Information(this, QStringLiteral("No matches found in the string table"));
+        // A window manager may hand the focus to the main window once the box
+        // has gone (the search window is only a tool window), where the next
+        // keys would start the grid's editor: the user goes on here.
+        if (isVisible()) {
+            raise();
+            activateWindow();
+        }
     }
 }
 

@@ -113,7 +113,7 @@ TfrmImport::TfrmImport(TForm1* mainForm)
         try {
             btnImportClick();
         } catch (...) {
-            DarvelApplication::ShowCurrentError();
+            DarvelApplication::ShowCurrentError(this);
         }
     });
     connect(btnCancel, &QToolButton::clicked, this, &TfrmImport::btnCancelClick);

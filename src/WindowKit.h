@@ -12,8 +12,9 @@ namespace WindowKit {
 // Times New Roman, bold, the given height in pixels.
 QFont ProgramFont(int pixels);
 
-// A flat button with a caption beside its 24-pixel picture, as the search
-// and import windows have; it never takes the keyboard focus.
+// A flat button with a caption beside its 24-pixel picture, the two centred
+// together, as the search and import windows have; it never takes the
+// keyboard focus.
 QToolButton* MakeCaptionButton(QWidget* parent, const char* name, const QString& caption, const QString& picture);
 
 // Centres the window, frame and all, on the desktop of its screen.

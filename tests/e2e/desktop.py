@@ -27,9 +27,12 @@ def wait_for(what, check, timeout=20.0, interval=0.05):
 
 
 class Desktop:
-    """An Xvfb display of its own; everything started on it is torn down by PID."""
+    """An Xvfb display of its own; everything started on it is torn down by PID.
+    With wm="openbox" a real window manager runs on it, as on a desktop: it
+    decides which window has the focus when one closes, and keeps boxes with
+    the windows they belong to."""
 
-    def __init__(self, width=1024, height=768):
+    def __init__(self, width=1024, height=768, wm=None):
         self.procs = []
         self.tmp = tempfile.mkdtemp(prefix="darvel-e2e.")
         self.runtime = os.path.join(self.tmp, "xdg")
@@ -46,6 +49,24 @@ class Desktop:
         self.display = ":" + number
         self.env = dict(os.environ, DISPLAY=self.display, QT_QPA_PLATFORM="xcb",
                         XDG_RUNTIME_DIR=self.runtime)
+        self.wm = wm
+        if wm:
+            self._start_wm(wm)
+
+    def _start_wm(self, wm):
+        if not shutil.which(wm):
+            raise RuntimeError(wm + " is not installed (tools/common.sh lists it)")
+        # Its own configuration folder: the stock settings, nothing of the user's.
+        env = dict(self.env, XDG_CONFIG_HOME=os.path.join(self.tmp, "config"))
+        p = subprocess.Popen([wm, "--sm-disable"], env=env, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL)
+        self.procs.append(p)
+
+        def managing():
+            r = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env,
+                               capture_output=True, text=True)
+            return "window id" in r.stdout
+        wait_for(wm + " to manage the display", managing, timeout=20)
 
     def close(self):
         for p in self.procs + [self.xvfb]:
@@ -171,8 +192,32 @@ class Desktop:
         raise Timeout("no click took: " + what)
 
     def focus(self, wid):
-        # There is no window manager: focus is given explicitly before keys.
-        self.xdo("windowfocus", "--sync", wid, check=False)
+        # Without a window manager focus is given explicitly before keys;
+        # with one, it is asked to activate the window, as a click would.
+        if self.wm:
+            self.xdo("windowactivate", "--sync", wid, check=False)
+        else:
+            self.xdo("windowfocus", "--sync", wid, check=False)
+
+    def active_window(self):
+        """The window the window manager has made active, or None."""
+        out = self.xdo("getactivewindow", check=False)
+        return int(out) if out.isdigit() else None
+
+    def transient_for(self, wid):
+        """The window `wid` declares itself to belong to (WM_TRANSIENT_FOR), or None."""
+        out = subprocess.run(["xprop", "-id", str(wid), "WM_TRANSIENT_FOR"], env=self.env,
+                             capture_output=True, text=True).stdout
+        if "window id #" not in out:
+            return None
+        return int(out.split("#")[1].split()[0], 16)
+
+    def key_focused(self, *keys):
+        """Keys to whatever window has the focus now, as a person types."""
+        self.xdo("key", "--delay", 30, *keys)
+
+    def type_focused(self, text):
+        self.xdo("type", "--delay", 10, text)
 
     def key(self, wid, *keys):
         self.focus(wid)

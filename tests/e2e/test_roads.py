@@ -53,7 +53,8 @@ class Roads(unittest.TestCase):
     def setUp(self):
         if not EDITOR or not os.access(EDITOR, os.X_OK):
             self.skipTest("DARVEL_EDITOR does not name the built program")
-        self.d = Desktop()
+        # Roads about focus and ownership run under a real window manager.
+        self.d = Desktop(wm="openbox" if self._testMethodName.endswith("_under_openbox") else None)
         self.addCleanup(self.d.close)
         self.work = self.d.tmp
 
@@ -252,6 +253,57 @@ class Roads(unittest.TestCase):
         want = list(entries)
         want[1] = (want[1][0], want[1][1] + b" kept")
         self.assert_saved(saved, want)
+
+
+    def test_no_match_box_gives_focus_back_under_openbox(self):
+        entries = [(1, b"alpha"), (2, b"beta"), (3, b"gamma")]
+        src = self.write_def("texts.def", entries)
+        self.start_program()
+        self.open_file(src)
+        search = self.d.click_until(self.main, SEARCH_X, TOOL_Y, lambda: (self.d.find(SEARCH_TITLE) or [None])[0],
+                                    "the search window")
+        self.d.type(search, "absent")
+        self.d.key(search, "F3")
+        box = self.d.wait_window("Information")
+        self.assertEqual(self.d.transient_for(box), search, "the box belongs to the search window")
+        self.d.key(box, "Return")
+        self.d.wait_gone(box)
+        # The window manager hands the focus on; the search window must get it back.
+        wait_for("the search window to be active again", lambda: self.d.active_window() == search, timeout=5)
+        # A person goes on typing without clicking anywhere: a new search term.
+        self.d.key_focused("ctrl+a")
+        self.d.type_focused("beta")
+        self.d.key_focused("F3")
+        # The search found row 2 and refilled the editor box; nothing else changed.
+        self.back_to_main()
+        self.d.click(self.main, *MEMO)
+        self.d.key(self.main, "ctrl+End")
+        self.d.type(self.main, "!")
+        self.d.click(self.main, *VALIDATE)
+        saved = self.save_as(os.path.join(self.work, "after.def"))
+        self.assert_saved(saved, [(1, b"alpha"), (2, b"beta!"), (3, b"gamma")])
+        self.assert_alive()
+
+    def test_error_box_belongs_to_main_window_under_openbox(self):
+        entries = sample_entries(3)
+        src = self.write_def("texts.def", entries)
+        self.start_program()
+        self.open_file(src)
+        # A failed Open: the default error box comes up right after the open
+        # dialog has gone, before the window manager has given the focus back.
+        self.file_dialog(OPEN_X, OPEN_TITLE, os.path.join(self.work, "missing.def"))
+        box = self.d.wait_window("Darveleditor")
+        self.assertEqual(self.d.transient_for(box), self.main, "the error box belongs to the main window")
+        self.d.key(box, "Return")
+        self.d.wait_gone(box)
+        # The refused extension and the guard's warning belong there too.
+        self.file_dialog(OPEN_X, OPEN_TITLE, self.write_def("notes.txt", entries))
+        box = self.d.wait_window("Error")
+        self.assertEqual(self.d.transient_for(box), self.main)
+        self.d.key(box, "Return")
+        self.d.wait_gone(box)
+        self.assertEqual(self.save_as(os.path.join(self.work, "same.def")), def_bytes(entries))
+        self.assert_alive()
 
 
 if __name__ == "__main__":

@@ -6,7 +6,14 @@
 //     held, apart from the edits made since (its row count never changes);
 //   - a saved file reads back to the table shown (the bytes the reader drops
 //     aside, positions laid out afresh);
-//   - the current row is a string row.
+//   - the current row is a string row;
+//   - whenever the editor box is not being typed in, it shows the current
+//     row's text (as of its last refill) or what was typed since: a step that
+//     moves the current row refills it (an Open keeps it as it was);
+//   - an open in-place editor shows its cell's whole text, of any length;
+//   - a text "EndOfFile!" changes only by Open, Undo or the import;
+//   - Open asks first exactly when there are unsaved changes, and keeping
+//     them opens nothing.
 // Built with AddressSanitizer and UndefinedBehaviorSanitizer, so any memory
 // fault ends the run with a report. The seed is printed first; run again with
 // the same seed to replay a failure:  soak [seed] [steps]
@@ -28,6 +35,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -36,6 +44,8 @@
 #include <QWheelEvent>
 
 #include "Application.h"
+#include "CodePage.h"
+#include "MainWindowGrid.h"
 #include "Modal.h"
 #include "Unit1.h"
 #include "Unit2.h"
@@ -89,18 +99,22 @@ public:
         form1_->show();
         QCoreApplication::processEvents();
 
-        grid_ = Find<QTableView>(form1_, "StringGrid1");
+        grid_ = Find<TStringGrid>(form1_, "StringGrid1");
         memo_ = form1_->findChild<QWidget*>(QStringLiteral("Memo1"));
         if (!grid_ || !memo_)
             fail(seed_, 0, "the main window's grid or editor box is missing");
 
         for (step_ = 1; step_ <= steps_; ++step_) {
+            Before();
             Act();
             QCoreApplication::processEvents();
             Check();
             if (step_ % 2000 == 0)
-                std::printf("soak: %ld steps, %d opens, %d saves checked, %d imports, %d searches, %d errors shown\n",
-                            step_, opens_, saves_, imports_, searches_, errors_);
+                std::printf("soak: %ld steps, %d opens, %d saves checked, %d imports, %d searches, %d errors shown, "
+                            "%d keys into the in-place editor (%d Tab/Shift+Tab), %d questions before Open "
+                            "(%d kept the edits)\n",
+                            step_, opens_, saves_, imports_, searches_, errors_, editorKeys_, editorTabs_,
+                            openQuestions_, openKept_);
         }
         // Closed the way the program ends, before the windows go.
         form1_->hide();
@@ -111,8 +125,10 @@ public:
         for (const auto& [text, count] : boxTexts_)
             std::printf("soak: message \"%s\" shown %d times\n", text.c_str(), count);
         std::printf("soak: done, seed %" PRIu64 ", %ld steps, %d opens, %d saves checked, %d imports, %d searches, "
-                    "%d errors shown\n",
-                    seed_, steps_, opens_, saves_, imports_, searches_, errors_);
+                    "%d errors shown, %d keys into the in-place editor (%d Tab/Shift+Tab), %d questions before "
+                    "Open (%d kept the edits), %d long texts edited in place\n",
+                    seed_, steps_, opens_, saves_, imports_, searches_, errors_, editorKeys_, editorTabs_,
+                    openQuestions_, openKept_, longEdited_);
         delete import_;
         delete form3_;
         delete search_;
@@ -145,6 +161,14 @@ private:
         return s;
     }
 
+    // Words of up to nine letters, as a long text usually is.
+    std::string LongText(int len) {
+        std::string s;
+        for (int i = 0; i < len; ++i)
+            s.push_back(Chance(12) ? ' ' : static_cast<char>(Pick('a', 'z')));
+        return s;
+    }
+
     void AddFile(const QString& name, const std::string& bytes, bool good) {
         const QString path = dir_.filePath(name);
         if (!uitest::WriteFile(path, bytes))
@@ -163,9 +187,19 @@ private:
             int id = Pick(-50, 50);
             for (int i = 0; i < sizes[f]; ++i) {
                 id += Pick(0, 3);  // ascending with repeats, as the import expects
-                strings.push_back({id, RandomText(sizes[f] > 1000 ? 240 : 40)});
+                // Now and then the guarded text, which the import may carry
+                // into the main table.
+                strings.push_back({id, Chance(3) ? std::string(GuardedText) : RandomText(sizes[f] > 1000 ? 240 : 40)});
             }
             AddFile(QStringLiteral("good%1.def").arg(f), uitest::DefFileBytes(strings), true);
+        }
+        // Texts longer than a line edit takes by default (32,767 characters).
+        {
+            std::vector<uitest::DefString> strings;
+            for (int i = 0; i < 4; ++i)
+                strings.push_back({i * 2, i == 2 ? RandomText(20) : LongText(33000 + i * 12000)});
+            // Painting such cells costs, so one file of them among the others.
+            AddFile(QStringLiteral("long.def"), uitest::DefFileBytes(strings), true);
         }
         std::string broken = uitest::DefFileBytes(uitest::NumberedStrings(30));
         AddFile(QStringLiteral("truncated.def"), broken.substr(0, broken.size() / 2), false);
@@ -197,9 +231,18 @@ private:
         }
         if (auto* box = qobject_cast<QMessageBox*>(&d)) {
             if (box->objectName() == QLatin1String("UnsavedChangesBox")) {
-                // Always stay: the walk goes on.
-                box->escapeButton() ? box->escapeButton()->click() : box->reject();
                 ++questions_;
+                // Before an Open: half the time the edits may go.
+                for (QAbstractButton* b : box->buttons())
+                    if (b->text() == QLatin1String("Open without saving") && Chance(50)) {
+                        b->click();
+                        return box->result();
+                    }
+                // Otherwise stay (the default answer): the walk goes on.
+                if (static_cast<QAbstractButton*>(static_cast<QPushButton*>(box->defaultButton())) != box->escapeButton())
+                    fail(seed_, step_, "keeping the edits is not the default answer");
+                box->escapeButton() ? box->escapeButton()->click() : box->reject();
+                ++kept_;
                 return QDialog::Rejected;
             }
             ++errors_;
@@ -213,10 +256,38 @@ private:
     }
 
     // --- the actions ------------------------------------------------------------
+    // The texts of the main table, in one string.
+    std::string Snapshot() const {
+        std::string all;
+        const TStringTable& t = form1_->Table();
+        for (int r = 1; r < t.RowCount(); ++r) {
+            all += t.Cells(3, r);
+            all.push_back('\0');
+        }
+        return all;
+    }
+
+    std::string BoxBytes() const { return form1_->MemoBytes(); }
+    std::string RowText(int row) const { return row ? std::string(form1_->Table().Cells(3, row)) : std::string(); }
+
+    // What the checks after a step compare with.
+    void Before() {
+        typedInBox_ = false;
+        action_ = Action::Other;
+        guarded_.clear();
+        const TStringTable& t = form1_->Table();
+        for (int r = 1; r < t.RowCount(); ++r)
+            if (t.Cells(3, r) == GuardedText)
+                guarded_.push_back(r);
+        rowsBefore_ = t.RowCount();
+    }
+
     void Act() {
         const int a = Pick(1, 100);
         if (a <= 22)
             ClickCell();
+        else if (a <= 31)
+            EditInPlace();
         else if (a <= 40)
             GridKey();
         else if (a <= 44)
@@ -225,18 +296,23 @@ private:
             TypeInMemo();
         else if (a <= 64)
             Click(form1_, "SpeedButton3");  // Validate
-        else if (a <= 68)
+        else if (a <= 68) {
+            action_ = Action::Undo;
             Click(form1_, "SpeedButton7");  // Undo
+        }
         else if (a <= 74)
             Search();
         else if (a <= 76)
             ColumnSwitch();
         else if (a <= 78)
             Resize();
-        else if (a <= 86)
+        else if (a <= 86) {
+            action_ = Action::Open;
             Open();
-        else if (a <= 90)
+        } else if (a <= 90) {
+            action_ = Action::Import;
             Import();
+        }
         else if (a <= 96)
             Save();
         else if (a <= 98)
@@ -268,21 +344,81 @@ private:
         static const Qt::Key keys[] = {Qt::Key_Up,   Qt::Key_Down,   Qt::Key_PageUp, Qt::Key_PageDown,
                                        Qt::Key_Home, Qt::Key_End,    Qt::Key_Left,   Qt::Key_Right,
                                        Qt::Key_F2,   Qt::Key_Return, Qt::Key_Tab,    Qt::Key_Backspace,
-                                       Qt::Key_Delete, Qt::Key_A,    Qt::Key_Z};
+                                       Qt::Key_Delete, Qt::Key_A,    Qt::Key_Z,      Qt::Key_Backtab};
         QWidget* target = QApplication::focusWidget();
         if (!target || target->window() != form1_)
             target = grid_;
-        const Qt::Key k = keys[Pick(0, int(std::size(keys)) - 1)];
+        if (QLineEdit* editor = grid_->Editor(); editor && Chance(50))
+            target = editor;
+        Qt::Key k = keys[Pick(0, int(std::size(keys)) - 1)];
         Qt::KeyboardModifiers mods;
         if (Chance(15))
             mods |= Qt::ControlModifier;
         if (Chance(10))
             mods |= Qt::ShiftModifier;
+        // Leaving the in-place editor with Tab or Shift+Tab, often.
+        if (target == grid_->Editor() && Chance(25)) {
+            k = Chance(50) ? Qt::Key_Tab : Qt::Key_Backtab;
+            mods = k == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier;
+        }
+        if (k == Qt::Key_Backtab)
+            mods |= Qt::ShiftModifier;
+        if (target == grid_->Editor()) {
+            ++editorKeys_;
+            editorTabs_ += k == Qt::Key_Tab || k == Qt::Key_Backtab;
+            if (form1_->Table().Cells(3, grid_->EditorRow()).size() > 32767)
+                ++longEdited_;
+        }
+        typedInBox_ = target == memo_;
         const QString text = (k == Qt::Key_A || k == Qt::Key_Z) && !(mods & Qt::ControlModifier)
                                  ? QString(QChar(k == Qt::Key_A ? 'a' : 'z'))
                                  : QString();
         QTest::sendKeyEvent(QTest::Press, target, k, text, mods);
         QTest::sendKeyEvent(QTest::Release, target, k, text, mods);
+    }
+
+    // Starts the in-place editor on the current cell (F2, Enter or a typed
+    // character), types a little and often leaves it with Tab or Shift+Tab.
+    void EditInPlace() {
+        if (!grid_->isEnabled() || form1_->Row() == 0)
+            return;
+        if (!grid_->Editor()) {
+            grid_->setFocus();
+            const int how = Pick(1, 3);
+            if (how == 1)
+                QTest::keyClick(grid_, Qt::Key_F2);
+            else if (how == 2)
+                QTest::keyClick(grid_, Qt::Key_Return);
+            else
+                QTest::keyClick(grid_, Qt::Key_Q);
+        }
+        QLineEdit* editor = grid_->Editor();
+        if (!editor)
+            return;  // the guarded row
+        if (form1_->Table().Cells(3, grid_->EditorRow()).size() > 32767)
+            ++longEdited_;
+        for (int n = Pick(0, 4); n > 0 && grid_->Editor() == editor; --n) {
+            ++editorKeys_;
+            const int kind = Pick(1, 10);
+            if (kind <= 5)
+                QTest::keyClick(editor, char(Pick('a', 'z')));
+            else if (kind == 6)
+                QTest::keyClick(editor, Qt::Key_Backspace);
+            else if (kind == 7)
+                QTest::keyClick(editor, Chance(50) ? Qt::Key_Home : Qt::Key_End);
+            else if (kind == 8)
+                uitest::TypeText(editor, QStringLiteral("\u03a9"));  // not in the code page
+            else
+                QTest::keyClick(editor, Chance(50) ? Qt::Key_Down : Qt::Key_Up);
+        }
+        if (grid_->Editor() == editor && Chance(40)) {
+            ++editorKeys_;
+            ++editorTabs_;
+            if (Chance(50))
+                QTest::keyClick(editor, Qt::Key_Tab);
+            else
+                QTest::keyClick(editor, Qt::Key_Backtab, Qt::ShiftModifier);
+        }
     }
 
     void Wheel() {
@@ -298,6 +434,7 @@ private:
     void TypeInMemo() {
         if (!memo_->isEnabled())
             return;
+        typedInBox_ = true;
         QTest::mouseClick(memo_->focusProxy() ? memo_->focusProxy() : memo_, Qt::LeftButton);
         QString text;
         const int len = Pick(1, 8);
@@ -377,9 +514,24 @@ private:
             path.clear();  // cancelled
         nextFile_ = path;
         chosen_.clear();
+        const bool unsaved = form1_->HasUnsavedChanges();
+        const int questions = questions_, kept = kept_;
+        const std::string before = Snapshot();
         auto* open = Find<QAbstractButton>(form1_, "SpeedButton4");
         QTest::mouseClick(open, Qt::LeftButton);
         nextFile_.clear();
+        const bool asked = questions_ != questions;
+        if (asked != unsaved)
+            fail(seed_, step_, asked ? "Open asked with nothing unsaved" : "Open went ahead over unsaved changes");
+        if (asked) {
+            ++openQuestions_;
+            if (kept_ != kept) {
+                ++openKept_;
+                if (!chosen_.isEmpty() || Snapshot() != before || !form1_->HasUnsavedChanges())
+                    fail(seed_, step_, "the edits were kept, yet Open went on");
+                return;
+            }
+        }
         if (chosen_.isEmpty())
             return;
         ++opens_;
@@ -470,6 +622,7 @@ private:
 
     // --- what must always hold ------------------------------------------------
     void Check() {
+        CheckBox();
         const TStringTable& t = form1_->Table();
         if (!loaded_)
             return;
@@ -492,6 +645,48 @@ private:
                     fail(seed_, step_, "row " + std::to_string(r) + " holds byte " + std::to_string(ch));
     }
 
+    // The editor box belongs to the current row: refilled when the row moves
+    // (an Open aside, which keeps the box as it was), else as the last refill
+    // or the typing since left it. The in-place editor shows its whole cell.
+    // The guarded text stays where it was.
+    void CheckBox() {
+        const int row = form1_->Row();
+        const std::string box = BoxBytes();
+        if (typedInBox_) {
+            if (row != boxRow_)
+                fail(seed_, step_, "typing in the editor box moved the current row");
+        } else if (action_ == Action::Open) {
+            if (box != boxText_)
+                fail(seed_, step_, "Open changed the editor box");
+        } else if (row != boxRow_) {
+            if (box != RowText(row))
+                fail(seed_, step_, "the current row moved from " + std::to_string(boxRow_) + " to " +
+                                       std::to_string(row) + " but the editor box was not refilled");
+        } else if (box != boxText_ && box != RowText(row)) {
+            fail(seed_, step_, "the editor box changed without typing or a refill");
+        }
+        boxRow_ = row;
+        boxText_ = box;
+
+        if (QLineEdit* editor = grid_->Editor()) {
+            const int r = grid_->EditorRow();
+            if (r != row)
+                fail(seed_, step_, "the in-place editor is open on another row than the current one");
+            if (CodePage::FromUnicode(editor->text()) != RowText(r))
+                fail(seed_, step_, "the in-place editor shows " + std::to_string(editor->text().size()) +
+                                       " characters of a text of " + std::to_string(RowText(r).size()) + " bytes");
+        }
+
+        if (action_ != Action::Open && action_ != Action::Undo && action_ != Action::Import &&
+            form1_->Table().RowCount() == rowsBefore_)
+            for (int r : guarded_)
+                if (RowText(r) != GuardedText)
+                    fail(seed_, step_, "the guarded text of row " + std::to_string(r) + " changed");
+    }
+
+    static constexpr const char* GuardedText = "EndOfFile!";
+    enum class Action { Other, Open, Undo, Import };
+
     std::uint64_t seed_;
     long steps_;
     long step_ = 0;
@@ -504,11 +699,18 @@ private:
     TfrmSearch* search_ = nullptr;
     TForm3* form3_ = nullptr;
     TfrmImport* import_ = nullptr;
-    QTableView* grid_ = nullptr;
+    TStringGrid* grid_ = nullptr;
     QWidget* memo_ = nullptr;
     TStringTable shown_;
     bool loaded_ = false;
     int opens_ = 0, saves_ = 0, imports_ = 0, searches_ = 0, errors_ = 0, questions_ = 0, restarts_ = 0;
+    int kept_ = 0, openQuestions_ = 0, openKept_ = 0, editorKeys_ = 0, editorTabs_ = 0, longEdited_ = 0;
+    Action action_ = Action::Other;
+    bool typedInBox_ = false;
+    int boxRow_ = 1;
+    std::string boxText_;
+    std::vector<int> guarded_;
+    int rowsBefore_ = 0;
 };
 
 }  // namespace

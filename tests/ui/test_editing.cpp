@@ -482,6 +482,7 @@ void TestEditing::inPlaceEditorClosesOnEnterAndRowMove() {
     QVERIFY(e.Editor());
     QTest::keyClicks(e.Editor(), "!");
     QCOMPARE(e.Cell(8), std::string("Text 8!"));
+    e.script.QueueButton(QStringLiteral("Open without saving"));  // the edit is not saved
     uitest::OpenThroughWindow(e.form, e.script,
                               e.dir.WriteDef(QStringLiteral("other.def"), uitest::NumberedStrings(12)));
     QVERIFY(!e.Editor());

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QtTest>
 
@@ -18,6 +19,8 @@ private slots:
     void validatorStripsAndKeepsCaret();
     void lineEditTypingAndPaste();
     void memoTypingAndPaste();
+    void lineEditLeavesSelectionWhenNothingFits_data();
+    void lineEditLeavesSelectionWhenNothingFits();
 };
 
 void TestCodePageInput::validatorStripsAndKeepsCaret_data() {
@@ -68,6 +71,46 @@ void TestCodePageInput::memoTypingAndPaste() {
     QApplication::clipboard()->setText(QStringLiteral("\u20ac\u2603\u00ff"));
     memo.paste();
     QCOMPARE(memo.document()->toRawText(), QStringLiteral("ab\u2029\u20ac\u00ff"));
+}
+
+void TestCodePageInput::lineEditLeavesSelectionWhenNothingFits_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("want");
+    QTest::newRow("typed, lacking") << "type" << QStringLiteral("\u0394") << "keep me";
+    QTest::newRow("typed, fits") << "type" << QStringLiteral("\u00e9") << "\u00e9";
+    QTest::newRow("pasted, nothing fits") << "paste" << QStringLiteral("\u0394\u4e2d") << "keep me";
+    QTest::newRow("pasted, part fits") << "paste" << QStringLiteral("\u0394x\u4e2d") << "x";
+    QTest::newRow("input method, lacking") << "im" << QStringLiteral("\u4e2d") << "keep me";
+    QTest::newRow("input method, fits") << "im" << QStringLiteral("\u00fc") << "\u00fc";
+}
+
+// The line edit of the grid's editor and of the search box: a selection is
+// replaced only by something, as in the editor box.
+void TestCodePageInput::lineEditLeavesSelectionWhenNothingFits() {
+    QFETCH(QString, how);
+    QFETCH(QString, input);
+    QFETCH(QString, want);
+    CodePageInput::LineEdit edit;
+    edit.show();
+    edit.setText(QStringLiteral("keep me"));
+    edit.selectAll();
+    if (how == QLatin1String("type")) {
+        uitest::TypeText(&edit, input);
+    } else if (how == QLatin1String("paste")) {
+        QApplication::clipboard()->setText(input);
+        QTest::keyClick(&edit, Qt::Key_V, Qt::ControlModifier);
+    } else {
+        QInputMethodEvent im;
+        im.setCommitString(input);
+        QApplication::sendEvent(&edit, &im);
+    }
+    QCOMPARE(edit.text(), want);
+    QCOMPARE(edit.hasSelectedText(), want == QLatin1String("keep me"));
+    // No length limit either.
+    const QString longText(70000, QLatin1Char('w'));
+    edit.setText(longText);
+    QCOMPARE(edit.text().size(), longText.size());
 }
 
 DARVEL_TEST_MAIN(TestCodePageInput)

@@ -599,7 +599,10 @@ void TestImportWindow::importCommandCopiesAndReportsTheTextsCopied() {
     QCOMPARE(w.windowTitle(), QStringLiteral("Import strings   - 0 strings examined..."));
 
     // Nothing matching: an honest nought, and nothing counts as changed.
+    mw.script.QueueButton(QStringLiteral("Open without saving"));  // the import is not saved
     mw.Open(WriteDef({"1", "2"}, "N"));
+    QCOMPARE(mw.script.Count(QStringLiteral("UnsavedChangesBox")), 1);
+    mw.script.Clear();
     QVERIFY(!mw.form1.HasUnsavedChanges());
     mw.Import(WriteDef({"7", "8"}, "J"));
     ClickRow(w, 2, Qt::ShiftModifier);

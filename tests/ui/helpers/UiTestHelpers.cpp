@@ -148,6 +148,8 @@ int ModalScript::Run(QDialog& dialog) {
     seen.objectName = dialog.objectName();
     seen.className = QString::fromLatin1(dialog.metaObject()->className());
     seen.title = dialog.windowTitle();
+    if (QWidget* owner = dialog.parentWidget())
+        seen.ownerName = owner->window()->objectName();
     auto* box = qobject_cast<QMessageBox*>(&dialog);
     if (box) {
         seen.text = box->text();

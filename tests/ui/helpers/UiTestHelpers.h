@@ -55,6 +55,7 @@ struct ShownDialog {
     QString text;                                     // message boxes
     QMessageBox::Icon icon = QMessageBox::NoIcon;     // message boxes
     std::vector<QString> buttons;                     // message boxes
+    QString ownerName;  // object name of the window the dialog belongs to; empty for none
 };
 
 // Answers every dialog that goes through Modal::Exec while it lives, and
