@@ -266,7 +266,7 @@ void ReportMemory() {
     const long long open = ResidentBytes();
     const double size = static_cast<double>(QFileInfo(path).size());
     std::printf("Memory with the file open: %.1f MB above the empty window's %.1f MB; the file is %.1f MB: %.2fx "
-                "(bar: under 5x)\n\n",
+                "(bar: under 2x)\n\n",
                 (open - empty) / 1e6, empty / 1e6, size / 1e6, (open - empty) / size);
 }
 

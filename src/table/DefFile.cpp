@@ -36,13 +36,18 @@ void PutU32(char* out, std::uint32_t v) {
 // The reader drops 0x01..0x14 and 0xFF (0x00 ends a text).
 bool IsDroppedByte(unsigned char b) { return (b >= 0x01 && b <= 0x14) || b == 0xFF; }
 
-// Written without an early exit, so that the compiler can look at many bytes
-// at once: almost every text has none.
+// Inside a text (no 0x00 there) a byte b is dropped exactly when b + 1,
+// wrapped to a byte, is at most 0x15: 0xFF wraps to 0x00, 0x01..0x14 become
+// 0x02..0x15. So the smallest such value tells whether a text has any. A loop
+// of that shape, without an early exit, the compiler runs over many bytes at
+// once; almost every text has none.
 bool HasDroppedBytes(const unsigned char* text, std::size_t length) {
-    bool any = false;
-    for (std::size_t k = 0; k < length; ++k)
-        any |= IsDroppedByte(text[k]);
-    return any;
+    unsigned char lowest = 0xFF;
+    for (std::size_t k = 0; k < length; ++k) {
+        const unsigned char shifted = static_cast<unsigned char>(text[k] + 1);
+        lowest = shifted < lowest ? shifted : lowest;
+    }
+    return lowest <= 0x15;
 }
 
 // Hides progress when the operation ends, however it ends.
