@@ -50,6 +50,24 @@ bool HasDroppedBytes(const unsigned char* text, std::size_t length) {
     return lowest <= 0x15;
 }
 
+// Counts the bytes of [p, p + length) that end a text or are dropped from
+// one: b + 1, wrapped to a byte, at most 0x15 (0x00 and the dropped bytes).
+// Counted in runs of 255 into a byte-wide counter, a shape the compiler runs
+// over many bytes at once.
+std::size_t CountSpecialBytes(const unsigned char* p, std::size_t length) {
+    std::size_t total = 0;
+    while (length > 0) {
+        const std::size_t run = length < 255 ? length : 255;
+        unsigned char count = 0;
+        for (std::size_t k = 0; k < run; ++k)
+            count = static_cast<unsigned char>(count + (static_cast<unsigned char>(p[k] + 1) <= 0x15));
+        total += count;
+        p += run;
+        length -= run;
+    }
+    return total;
+}
+
 // Hides progress when the operation ends, however it ends.
 class ProgressScope {
 public:
@@ -71,6 +89,53 @@ private:
 DefFileError TooLarge() {
     return DefFileError("Not a def file: its texts would take more than " + std::to_string(kMaxDefFileBytes >> 20) +
                         " MB");
+}
+
+void ReportReading(ProgressDisplay& progress, int i, int n) {
+    progress.SetStatus("Reading string : " + PaddedOrdinal(i));
+    progress.RepaintStatus();
+    progress.SetGauge(RoundedShare(i, n, 100));
+    progress.RepaintGauge();
+}
+
+// The layout every writer produces: the texts back to back in index order,
+// none holding a byte the reader drops. Then each text but the last ends just
+// before the next one begins, and one pass over the texts confirms all those
+// ends at once: the n - 1 bytes before the next texts are 0x00, and no other
+// byte among them is 0x00 or dropped. Fills loaded's rows and returns true
+// for that layout (its texts add up to less than the file, so within the
+// limit); returns false, having changed nothing, for any other. The index is
+// known to lie inside the file.
+bool ReadBackToBack(const unsigned char* data, std::size_t size, int n, TStringTable& loaded,
+                    ProgressDisplay& progress) {
+    auto offsetOf = [&](int i) { return ReadU32(data, size, IndexEntryOffset(i) + 4); };
+    const std::uint32_t first = offsetOf(1);
+    std::uint32_t offset = first;
+    for (int i = 1; i < n; ++i) {
+        const std::uint32_t next = offsetOf(i + 1);
+        if (next <= offset || next >= size || data[next - 1] != 0)
+            return false;
+        offset = next;
+    }
+    if (offset >= size || CountSpecialBytes(data + first, offset - first) != static_cast<std::size_t>(n - 1))
+        return false;
+    const unsigned char* const last = data + offset;
+    const void* const lastNul = std::memchr(last, 0, size - offset);
+    if (!lastNul)
+        return false;
+    const std::size_t lastLength = static_cast<std::size_t>(static_cast<const unsigned char*>(lastNul) - last);
+    if (HasDroppedBytes(last, lastLength))
+        return false;
+
+    for (int i = 1; i <= n; ++i) {
+        const std::uint32_t id = ReadU32(data, size, IndexEntryOffset(i));
+        const std::uint32_t start = offsetOf(i);
+        const std::size_t length = i < n ? offsetOf(i + 1) - 1 - start : lastLength;
+        loaded.AppendFileRow(id, start, start, length);
+        if (i % 100 == 0)
+            ReportReading(progress, i, n);
+    }
+    return true;
 }
 
 // Parses the file's bytes into a fresh table, which keeps them, and swaps it
@@ -97,6 +162,11 @@ void Parse(std::unique_ptr<unsigned char[]> bytes, std::size_t size, TStringTabl
     loaded.ReserveRows(n + 1);
     loaded.AdoptFileBytes(std::move(bytes), size);
 
+    if (n > 0 && ReadBackToBack(data, size, n, loaded, progress)) {
+        table.swap(loaded);
+        return;
+    }
+
     // Each entry's text is found and measured first; the texts that hold
     // bytes the reader drops get a filtered copy of their own only once the
     // texts have been found to stay within the limit in all.
@@ -118,12 +188,8 @@ void Parse(std::unique_ptr<unsigned char[]> bytes, std::size_t size, TStringTabl
         loaded.AppendFileRow(id, offset, offset, length);
         if (HasDroppedBytes(text, length))
             filtered.push_back(i);
-        if (i % 100 == 0) {
-            progress.SetStatus("Reading string : " + PaddedOrdinal(i));
-            progress.RepaintStatus();
-            progress.SetGauge(RoundedShare(i, n, 100));
-            progress.RepaintGauge();
-        }
+        if (i % 100 == 0)
+            ReportReading(progress, i, n);
     }
     for (const int i : filtered) {
         const std::string_view text = loaded.Cells(TStringTable::ColText, i);

@@ -89,20 +89,6 @@ void TStringTable::AdoptFileBytes(std::unique_ptr<unsigned char[]> bytes, std::s
     fileSize_ = size;
 }
 
-void TStringTable::AppendFileRow(std::uint32_t id, std::uint32_t pos, std::size_t textStart,
-                                 std::size_t textLength) {
-    if (textStart > fileSize_ || textLength > fileSize_ - textStart)
-        throw std::out_of_range("A text outside the file's bytes");
-    Row row;
-    row.id = id;
-    row.pos = pos;
-    row.textStart = static_cast<std::uint32_t>(textStart);
-    row.textLength = static_cast<std::uint32_t>(textLength);
-    row.fromFile = true;
-    rows_.push_back(row);
-    numbers_.Drop();
-}
-
 void TStringTable::swap(TStringTable& other) noexcept {
     rows_.swap(other.rows_);
     fileBytes_.swap(other.fileBytes_);

@@ -105,6 +105,21 @@ private:
     mutable NumberScratch numbers_;
 };
 
+// Inline: the reader calls it once a row.
+inline void TStringTable::AppendFileRow(std::uint32_t id, std::uint32_t pos, std::size_t textStart,
+                                        std::size_t textLength) {
+    if (textStart > fileSize_ || textLength > fileSize_ - textStart)
+        throw std::out_of_range("A text outside the file's bytes");
+    Row row;
+    row.id = id;
+    row.pos = pos;
+    row.textStart = static_cast<std::uint32_t>(textStart);
+    row.textLength = static_cast<std::uint32_t>(textLength);
+    row.fromFile = true;
+    rows_.push_back(row);
+    numbers_.Drop();
+}
+
 inline void swap(TStringTable& a, TStringTable& b) noexcept { a.swap(b); }
 
 // A text that is not a number where a number is needed.
