@@ -239,7 +239,7 @@ std::string Build(const TStringTable& table, std::uint64_t total, ProgressDispla
 
 void ParseDefFile(const unsigned char* data, std::size_t size, TStringTable& out, ProgressDisplay& progress) {
     if (size > kMaxDefFileBytes)
-        throw TooLarge();
+        throw DefFileError("Not a def file: it is larger than " + std::to_string(kMaxDefFileBytes >> 20) + " MB");
     std::unique_ptr<unsigned char[]> copy(new unsigned char[size]);
     if (size > 0)
         std::memcpy(copy.get(), data, size);
