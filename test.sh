@@ -24,15 +24,8 @@ cmake -S "$DARVEL_ROOT" -B "$ASAN_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DDARVEL_SANITIZE=ON -DDARVEL_BUILD_BENCH=OFF >/dev/null
 cmake --build "$ASAN_BUILD" --parallel "$(nproc)"
 
-# The core's tests once more under ThreadSanitizer: the reader shares the
-# work on large files between two threads.
-TSAN_BUILD="$DARVEL_ROOT/build-tsan"
-darvel_build "$TSAN_BUILD" RelWithDebInfo \
-  -DDARVEL_SANITIZE_THREAD=ON -DDARVEL_BUILD_UI=OFF -DDARVEL_BUILD_BENCH=OFF
-
 BUILD="$DARVEL_ROOT/build-test"
-darvel_build "$BUILD" RelWithDebInfo "${FUZZ_ARGS[@]}" -DDARVEL_ASAN_BUILD="$ASAN_BUILD" \
-  -DDARVEL_TSAN_BUILD="$TSAN_BUILD"
+darvel_build "$BUILD" RelWithDebInfo "${FUZZ_ARGS[@]}" -DDARVEL_ASAN_BUILD="$ASAN_BUILD"
 
 export QT_QPA_PLATFORM=offscreen
 XDG_RUNTIME_DIR=$(mktemp -d /tmp/darvel-xdg.XXXXXX)

@@ -1,11 +1,13 @@
 // Reading and writing a def file at the format's limit (65,535 strings,
 // texts of 80 bytes on average), each beside the plain I/O it cannot beat:
-// one fread of the whole file, one fwrite of the same bytes (with the same
-// flush to disk that a save does).
+// one fread of the whole file (into a reused buffer, and into a new one as a
+// first load needs), one fwrite of the same bytes (with the same flush to
+// disk that a save does).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <random>
 #include <string>
 #include <unistd.h>
@@ -63,6 +65,25 @@ void BM_FreadWholeFile(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.bytes.size()));
 }
 BENCHMARK(BM_FreadWholeFile)->Unit(benchmark::kMillisecond);
+
+// What the first load of a session is held against: one fread of the whole
+// file into a buffer made for it (given back untimed, as the new table is).
+void BM_FreadIntoNewBuffer(benchmark::State& state) {
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        std::unique_ptr<unsigned char[]> buf(new unsigned char[f.bytes.size() + 1]);
+        FILE* fp = std::fopen(f.file.c_str(), "rb");
+        const size_t n = std::fread(buf.get(), 1, f.bytes.size() + 1, fp);
+        std::fclose(fp);
+        benchmark::DoNotOptimize(n);
+        benchmark::DoNotOptimize(buf.get());
+        state.PauseTiming();
+        buf.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.bytes.size()));
+}
+BENCHMARK(BM_FreadIntoNewBuffer)->Unit(benchmark::kMillisecond);
 
 void BM_LoadDefFile(benchmark::State& state) {
     Fixture& f = fixture();

@@ -65,7 +65,7 @@ void BM_FoldEveryTextByte(benchmark::State& state) {
     for (auto _ : state) {
         bytes = 0;
         for (int r = 1; r <= Strings; ++r) {
-            const std::string& text = t.RowRef(r)[TStringTable::ColText];
+            const std::string_view text = t.Cells(TStringTable::ColText, r);
             if (text.size() > buf.size())
                 buf.resize(text.size());
             FoldInto(text.data(), text.size(), buf.data());

@@ -100,15 +100,15 @@ void BM_ReaderWithWindowProgress(benchmark::State& state) {
 }
 BENCHMARK(BM_ReaderWithWindowProgress)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
 
-// The reader into the window's own table, inside the model reset the window
-// brackets it with.
+// The reader into a table of its own, then handed to the window's model as
+// Open does.
 void BM_ReaderInsideReset(benchmark::State& state) {
     const std::string path = fixture().path.toStdString();
     TForm1& f = form();
     for (auto _ : state) {
-        f.Model->BeginReset();
-        LoadDefFile(path, f.Table(), f.Progress());
-        f.Model->EndReset();
+        TStringTable loaded;
+        LoadDefFile(path, loaded, f.Progress());
+        f.Model->ReplaceTable(loaded);
         Settle(state);
     }
     QCoreApplication::processEvents();
@@ -147,8 +147,10 @@ void BM_ModelReset(benchmark::State& state) {
     TForm1& f = form();
     f.OpenFile(fixture().path);
     for (auto _ : state) {
-        f.Model->BeginReset();
-        f.Model->EndReset();
+        state.PauseTiming();
+        TStringTable same = f.Table();
+        state.ResumeTiming();
+        f.Model->ReplaceTable(same);
         QCoreApplication::processEvents();  // the views' delayed layout and paint
     }
     QCoreApplication::processEvents();
@@ -264,7 +266,7 @@ void ReportMemory() {
     const long long open = ResidentBytes();
     const double size = static_cast<double>(QFileInfo(path).size());
     std::printf("Memory with the file open: %.1f MB above the empty window's %.1f MB; the file is %.1f MB: %.2fx "
-                "(bar: under 5x)\n\n",
+                "(bar: under 2x)\n\n",
                 (open - empty) / 1e6, empty / 1e6, size / 1e6, (open - empty) / size);
 }
 

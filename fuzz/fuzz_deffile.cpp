@@ -1,9 +1,7 @@
 // Feeds arbitrary bytes to the def file reader. Whatever the bytes, it must
-// either fill the table or throw DefFileError, within bounded memory; it must
-// come to the same whether it works alone or shares the work with its second
-// thread; and a table it fills must write back and read again to the same
-// table.
-#include <climits>
+// either fill the table or throw DefFileError, within bounded memory; a
+// refusal must leave the table as it was; and a table it fills must write back
+// and read again to the same table.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -40,17 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TStringTable table(3);
     table.SetCells(3, 1, "before");
     const TStringTable before = table;
-    deffile_testing::SetRowsWorthASecondThread(INT_MAX);
     const std::string error = parse(data, size, table);
-
-    // The same bytes with the work shared between two threads, however few
-    // strings there are.
-    TStringTable shared = before;
-    deffile_testing::SetRowsWorthASecondThread(1);
-    const std::string sharedError = parse(data, size, shared);
-    deffile_testing::SetRowsWorthASecondThread(0);
-    if (sharedError != error || !sameTables(shared, table))
-        std::abort();
 
     if (!error.empty()) {
         // A refused file must leave the table as it was.

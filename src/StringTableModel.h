@@ -29,16 +29,12 @@ public:
     // Text column only: the characters the code page lacks are left out.
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
-    // Around anything that replaces the table's rows (a load). Meanwhile
-    // views see no rows: the reader fills the table from two threads, and a
-    // view painting then (a progress repaint can take dirty parts of the
-    // window along) must not read cells that are being written.
-    void BeginReset() {
+    // Puts loaded in the place of the table (and the table's old rows in
+    // loaded), telling the views: a load reads into a table of its own and
+    // hands it over only once it has succeeded.
+    void ReplaceTable(TStringTable& loaded) {
         beginResetModel();
-        replacing_ = true;
-    }
-    void EndReset() {
-        replacing_ = false;
+        table_.swap(loaded);
         endResetModel();
     }
 
@@ -55,5 +51,4 @@ signals:
 
 private:
     TStringTable& table_;
-    bool replacing_ = false;
 };

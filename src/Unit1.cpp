@@ -24,6 +24,7 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTime>
 #include <QTimer>
 #include <QToolButton>
@@ -478,24 +479,20 @@ void TForm1::OpenFile(const QString& path) {
         Msg::Error(this, QStringLiteral("This is not a def file!"));
         return;
     }
-    // The logo goes for good, succeed or fail. Hidden once the load is over:
-    // hiding it now would have the progress repaints redraw the grid beneath.
     const int keep = std::max(Row(), 1);
     // The load replaces every cell: an open cell editor goes first, its text
     // being in the cell already.
     StringGrid1->CloseEditor();
-    Model->BeginReset();
-    try {
-        LoadDefFile(QFile::encodeName(path).toStdString(), table_, Progress());
-    } catch (...) {
-        // The table is as it was; so are the label and the controls.
-        Panel6->hide();
-        Model->EndReset();
-        StringGrid1->MoveTo(std::min(keep, table_.RowCount() - 1));
-        throw;
+    TStringTable loaded;
+    {
+        // The logo goes for good, succeed or fail, once the load is over:
+        // hiding it now would have the progress repaints redraw the grid
+        // beneath. A failed load leaves the table, the label and the controls
+        // as they were.
+        const auto hideLogo = qScopeGuard([this] { Panel6->hide(); });
+        LoadDefFile(QFile::encodeName(path).toStdString(), loaded, Progress());
     }
-    Panel6->hide();
-    Model->EndReset();
+    Model->ReplaceTable(loaded);
     // The current row stays, or moves up to the new last row; the editor box
     // keeps its text until the next refill.
     StringGrid1->MoveTo(std::min(keep, table_.RowCount() - 1));
@@ -587,7 +584,7 @@ void TForm1::StringGrid1Click() {
     Memo1->clear();
     memoEmptying_ = false;
     const int row = Row();
-    SetMemoBytes(row ? table_.Cells(TStringTable::ColText, row) : std::string());
+    SetMemoBytes(row ? std::string(table_.Cells(TStringTable::ColText, row)) : std::string());
 }
 
 void TForm1::Memo1Change() {

@@ -143,16 +143,10 @@ void TfrmImport::ReadImportFile(const std::string& fileName, ProgressDisplay& pr
     const int oldBottom = SelectionBottom();
     const int oldCurrent = CurrentRow();
 
-    model_->BeginReset();
-    try {
-        LoadDefFile(fileName, table_, progress);
-    } catch (...) {
-        // The table is as it was; so is the selection.
-        model_->EndReset();
-        SelectRows(oldTop, oldBottom, oldCurrent);
-        throw;
-    }
-    model_->EndReset();
+    // A failed load leaves the table, and so the selection, as it was.
+    TStringTable loaded;
+    LoadDefFile(fileName, loaded, progress);
+    model_->ReplaceTable(loaded);
 
     const int last = table_.RowCount() - 1;
     if (!fileRead_)

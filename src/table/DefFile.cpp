@@ -1,36 +1,72 @@
 #include "table/DefFile.h"
-#include "table/Worker.h"
 
-#include <algorithm>
-#include <atomic>
-#include <cerrno>
-#include <charconv>
-#include <cstdint>
-#include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <memory>
-#include <optional>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 #include <string_view>
-#include <sys/stat.h>
-#include <system_error>
-#include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
 constexpr const char* kReadBeyondEnd = "Read beyond end of file";
 
-// Decoded texts of one file may not exceed this many bytes (texts may be
-// shared between entries, so a small file could otherwise ask for gigabytes).
-constexpr std::size_t kMinTextBudget = std::size_t{64} << 20;
+// The format's layout: an 8-byte header (count, reserved), then one 8-byte
+// index entry per string (StringID, position of the text).
+constexpr std::size_t kHeaderBytes = 8;
+constexpr std::size_t kIndexEntryBytes = 8;
+constexpr std::uint32_t kMaxStrings = 0xFFFF;
 
-// No def file is read beyond this size.
-constexpr std::size_t kMaxFileBytes = std::size_t{1} << 40;
+std::size_t IndexEntryOffset(int i) { return kHeaderBytes + kIndexEntryBytes * static_cast<std::size_t>(i - 1); }
+
+// A little-endian 32-bit value at pos; the check cannot overflow.
+std::uint32_t ReadU32(const unsigned char* data, std::size_t size, std::size_t pos) {
+    if (size < 4 || pos > size - 4)
+        throw DefFileError(kReadBeyondEnd);
+    const unsigned char* p = data + pos;
+    return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
+           (std::uint32_t{p[3]} << 24);
+}
+
+void PutU32(char* out, std::uint32_t v) {
+    out[0] = static_cast<char>(v & 0xFF);
+    out[1] = static_cast<char>((v >> 8) & 0xFF);
+    out[2] = static_cast<char>((v >> 16) & 0xFF);
+    out[3] = static_cast<char>((v >> 24) & 0xFF);
+}
+
+// The reader drops 0x01..0x14 and 0xFF (0x00 ends a text).
+bool IsDroppedByte(unsigned char b) { return (b >= 0x01 && b <= 0x14) || b == 0xFF; }
+
+// Inside a text (no 0x00 there) a byte b is dropped exactly when b + 1,
+// wrapped to a byte, is at most 0x15: 0xFF wraps to 0x00, 0x01..0x14 become
+// 0x02..0x15. So the smallest such value tells whether a text has any. A loop
+// of that shape, without an early exit, the compiler runs over many bytes at
+// once; almost every text has none.
+bool HasDroppedBytes(const unsigned char* text, std::size_t length) {
+    unsigned char lowest = 0xFF;
+    for (std::size_t k = 0; k < length; ++k) {
+        const unsigned char shifted = static_cast<unsigned char>(text[k] + 1);
+        lowest = shifted < lowest ? shifted : lowest;
+    }
+    return lowest <= 0x15;
+}
+
+// Counts the bytes of [p, p + length) that end a text or are dropped from
+// one: b + 1, wrapped to a byte, at most 0x15 (0x00 and the dropped bytes).
+// Counted in runs of 255 into a byte-wide counter, a shape the compiler runs
+// over many bytes at once.
+std::size_t CountSpecialBytes(const unsigned char* p, std::size_t length) {
+    std::size_t total = 0;
+    while (length > 0) {
+        const std::size_t run = length < 255 ? length : 255;
+        unsigned char count = 0;
+        for (std::size_t k = 0; k < run; ++k)
+            count = static_cast<unsigned char>(count + (static_cast<unsigned char>(p[k] + 1) <= 0x15));
+        total += count;
+        p += run;
+        length -= run;
+    }
+    return total;
+}
 
 // Hides progress when the operation ends, however it ends.
 class ProgressScope {
@@ -50,522 +86,144 @@ private:
     bool active_ = true;
 };
 
-// Bounds-checked little-endian reads over the file's bytes.
-class Cursor {
-public:
-    Cursor(const unsigned char* data, std::size_t size) : data_(data), size_(size) {}
-    std::uint32_t u32At(std::size_t pos) const {
-        if (size_ < 4 || pos > size_ - 4)
-            throw DefFileError(kReadBeyondEnd);
-        const unsigned char* p = data_ + pos;
-        return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
-               (std::uint32_t{p[3]} << 24);
-    }
-
-private:
-    const unsigned char* data_;
-    std::size_t size_;
-};
-
-// A byte the reader drops: 0x01..0x14 and 0xFF (0x00 ends the text).
-inline bool isDropped(unsigned char b) { return static_cast<unsigned char>(b + 1) < 0x16; }
-
-// Finds the NUL that ends the text at p (nullptr when the bytes up to end hold
-// none) and tells whether any byte before it is one the reader drops. One pass,
-// sixteen bytes at a time: a byte b is "special" when b + 1 < 0x16, which takes
-// in both the NUL and the dropped bytes.
-const unsigned char* scanText(const unsigned char* p, const unsigned char* end, bool& hasDropped) {
-    hasDropped = false;
-#ifdef __SSE2__
-    const __m128i one = _mm_set1_epi8(1);
-    const __m128i limit = _mm_set1_epi8(0x15);
-    while (end - p >= 16) {
-        const __m128i v = _mm_add_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), one);
-        // Unsigned v <= 0x15 exactly when min(v, 0x15) == v.
-        const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, limit), v));
-        if (mask != 0) {
-            const unsigned char* q = p + __builtin_ctz(static_cast<unsigned>(mask));
-            if (*q == 0)
-                return q;
-            // A dropped byte: note it and find the end the plain way.
-            hasDropped = true;
-            return static_cast<const unsigned char*>(std::memchr(q, 0, static_cast<std::size_t>(end - q)));
-        }
-        p += 16;
-    }
-#endif
-    for (; p != end; ++p) {
-        if (*p == 0)
-            return p;
-        if (isDropped(*p))
-            hasDropped = true;
-    }
-    return nullptr;
+DefFileError TooLarge() {
+    return DefFileError("Not a def file: its texts would take more than " + std::to_string(kMaxDefFileBytes >> 20) +
+                        " MB");
 }
 
-// Counts, in [p, end), the NUL bytes and the bytes the reader drops. Sixteen
-// byte counters per kind, added up before they can overflow.
-void countSpecial(const unsigned char* p, const unsigned char* end, std::size_t& nuls, std::size_t& dropped) {
-    std::size_t zero = 0, special = 0;
-#ifdef __SSE2__
-    const __m128i one = _mm_set1_epi8(1);
-    const __m128i limit = _mm_set1_epi8(0x15);
-    const __m128i none = _mm_setzero_si128();
-    while (end - p >= 16) {
-        __m128i zeros = none, specials = none;
-        for (int k = 0; k < 255 && end - p >= 16; ++k, p += 16) {
-            const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            const __m128i v = _mm_add_epi8(raw, one);
-            // A match is 0xFF, so subtracting it adds one.
-            specials = _mm_sub_epi8(specials, _mm_cmpeq_epi8(_mm_min_epu8(v, limit), v));
-            zeros = _mm_sub_epi8(zeros, _mm_cmpeq_epi8(raw, none));
-        }
-        const __m128i z = _mm_sad_epu8(zeros, none);
-        const __m128i sp = _mm_sad_epu8(specials, none);
-        zero += static_cast<std::size_t>(_mm_cvtsi128_si32(z)) +
-                static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(z, 8)));
-        special += static_cast<std::size_t>(_mm_cvtsi128_si32(sp)) +
-                   static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sp, 8)));
-    }
-#endif
-    for (; p != end; ++p) {
-        zero += *p == 0;
-        special += static_cast<unsigned char>(*p + 1) < 0x16;
-    }
-    nuls = zero;
-    dropped = special - zero;
+void ReportReading(ProgressDisplay& progress, int i, int n) {
+    progress.SetStatus("Reading string : " + PaddedOrdinal(i));
+    progress.RepaintStatus();
+    progress.SetGauge(RoundedShare(i, n, 100));
+    progress.RepaintGauge();
 }
 
 // The layout every writer produces: the texts back to back in index order,
-// none holding a byte the reader drops. Then one pass over the texts tells
-// every length, instead of a search for each text's end. Measures the texts
-// of entries first..last (1-based, of n) that way and makes room for them in
-// the table's rows (at most the file's size in all, even when the layout
-// turns out otherwise); returns false (and the caller looks at each text on
-// its own) for any other layout. The index has been checked to lie inside
-// the file.
-bool measureBackToBack(const unsigned char* data, std::size_t size, int first, int last, int n,
-                       std::vector<std::uint32_t>& lengths, TStringTable& table) {
-    auto offsetOf = [data](int i) {
-        const unsigned char* e = data + 8 + 8 * static_cast<std::size_t>(i - 1) + 4;
-        return std::uint32_t{e[0]} | (std::uint32_t{e[1]} << 8) | (std::uint32_t{e[2]} << 16) |
-               (std::uint32_t{e[3]} << 24);
-    };
-    std::uint32_t offset = offsetOf(first);
-    const std::uint32_t start = offset;
-    if (offset >= size)
-        return false;
-    // The end of each text but the very last is told by the next entry.
-    const int bounded = last < n ? last : n - 1;
-    for (int i = first; i <= bounded; ++i) {
+// none holding a byte the reader drops. Then each text but the last ends just
+// before the next one begins, and one pass over the texts confirms all those
+// ends at once: the n - 1 bytes before the next texts are 0x00, and no other
+// byte among them is 0x00 or dropped. Fills loaded's rows and returns true
+// for that layout (its texts add up to less than the file, so within the
+// limit); returns false, having changed nothing, for any other. The index is
+// known to lie inside the file.
+bool ReadBackToBack(const unsigned char* data, std::size_t size, int n, TStringTable& loaded,
+                    ProgressDisplay& progress) {
+    auto offsetOf = [&](int i) { return ReadU32(data, size, IndexEntryOffset(i) + 4); };
+    const std::uint32_t first = offsetOf(1);
+    std::uint32_t offset = first;
+    for (int i = 1; i < n; ++i) {
         const std::uint32_t next = offsetOf(i + 1);
-        if (next <= offset || next >= size)
+        if (next <= offset || next >= size || data[next - 1] != 0)
             return false;
-        // The byte before each next text is a NUL; ask for those ahead of time.
-        if (i + 16 <= bounded)
-            __builtin_prefetch(data + std::clamp<std::size_t>(offsetOf(i + 17), 1, size) - 1);
-        if (data[next - 1] != 0 || next - 1 - offset > 0x7FFFFFFFu)
-            return false;
-        lengths[static_cast<std::size_t>(i - 1)] = next - 1 - offset;
-        if (i + 8 <= bounded)
-            __builtin_prefetch(&table.RowRef(i + 8)[3]);
-        table.RowRef(i)[3].reserve(next - 1 - offset);
         offset = next;
     }
-    // Exactly one NUL per text, and no dropped bytes.
-    std::size_t nuls = 0, dropped = 0;
-    countSpecial(data + start, data + offset, nuls, dropped);
-    if (nuls != static_cast<std::size_t>(bounded - first + 1) || dropped != 0)
+    if (offset >= size || CountSpecialBytes(data + first, offset - first) != static_cast<std::size_t>(n - 1))
         return false;
-    if (last == n) {
-        bool lastDropped = false;
-        const unsigned char* nul = scanText(data + offset, data + size, lastDropped);
-        if (!nul || lastDropped || nul - (data + offset) > 0x7FFFFFFF)
-            return false;
-        lengths[static_cast<std::size_t>(n - 1)] = static_cast<std::uint32_t>(nul - (data + offset));
-        table.RowRef(n)[3].reserve(lengths[static_cast<std::size_t>(n - 1)]);
+    const unsigned char* const last = data + offset;
+    const void* const lastNul = std::memchr(last, 0, size - offset);
+    if (!lastNul)
+        return false;
+    const std::size_t lastLength = static_cast<std::size_t>(static_cast<const unsigned char*>(lastNul) - last);
+    if (HasDroppedBytes(last, lastLength))
+        return false;
+
+    for (int i = 1; i <= n; ++i) {
+        const std::uint32_t id = ReadU32(data, size, IndexEntryOffset(i));
+        const std::uint32_t start = offsetOf(i);
+        const std::size_t length = i < n ? offsetOf(i + 1) - 1 - start : lastLength;
+        loaded.AppendFileRow(id, start, start, length);
+        if (i % 100 == 0)
+            ReportReading(progress, i, n);
     }
     return true;
 }
 
-// Makes room for the texts of rows first..last, so that filling them cannot fail.
-void reserveTexts(TStringTable& table, const std::vector<std::uint32_t>& lengths, int first, int last) {
-    for (int i = first; i <= last; ++i)
-        table.RowRef(i)[3].reserve(lengths[static_cast<std::size_t>(i - 1)] & 0x7FFFFFFFu);
-}
-
-void putU32(std::string& out, std::size_t pos, std::uint32_t v) {
-    out[pos] = static_cast<char>(v & 0xFF);
-    out[pos + 1] = static_cast<char>((v >> 8) & 0xFF);
-    out[pos + 2] = static_cast<char>((v >> 16) & 0xFF);
-    out[pos + 3] = static_cast<char>((v >> 24) & 0xFF);
-}
-
-// The worker kept from one large load to the next: starting a thread takes
-// about as long as reading a megabyte. One load at a time has it (a flag, not
-// a mutex: a load inside another on the same thread just does without).
-std::atomic<bool> g_keptWorkerTaken{false};
-std::optional<Worker> g_keptWorker;
-
-// A worker for one load, asked for once the load knows it is worth one: the
-// kept worker when it is free, otherwise one of the load's own; none on a
-// machine with one processor, or when no thread is to be had.
-class WorkerLease {
-public:
-    WorkerLease() = default;
-    WorkerLease(const WorkerLease&) = delete;
-    WorkerLease& operator=(const WorkerLease&) = delete;
-    ~WorkerLease() {
-        if (kept_)
-            g_keptWorkerTaken.store(false, std::memory_order_release);
-    }
-
-    Worker* Get() {
-        static const bool severalProcessors = std::thread::hardware_concurrency() != 1;
-        if (!asked_ && severalProcessors) {
-            asked_ = true;
-            kept_ = !g_keptWorkerTaken.exchange(true, std::memory_order_acquire);
-            std::optional<Worker>& slot = kept_ ? g_keptWorker : own_;
-            if (!slot) {
-                try {
-                    slot.emplace();
-                } catch (const std::system_error&) {
-                }
-            }
-            worker_ = slot ? &*slot : nullptr;
-        }
-        return worker_;
-    }
-    // The worker already at hand, if any.
-    Worker* Held() const { return worker_; }
-
-private:
-    bool asked_ = false;
-    bool kept_ = false;
-    std::optional<Worker> own_;
-    Worker* worker_ = nullptr;
-};
-
-}  // namespace
-
-namespace {
-
-constexpr char kDigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
-// Writes the decimal digits of v so that they end at end, at least minWidth of
-// them (zero-padded); returns where they start.
-char* putDigits(char* end, std::uint32_t v, int minWidth) {
-    char* p = end;
-    while (v >= 100) {
-        const std::uint32_t pair = (v % 100) * 2;
-        v /= 100;
-        *--p = kDigitPairs[pair + 1];
-        *--p = kDigitPairs[pair];
-    }
-    if (v >= 10) {
-        *--p = kDigitPairs[v * 2 + 1];
-        *--p = kDigitPairs[v * 2];
-    } else {
-        *--p = static_cast<char>('0' + v);
-    }
-    while (end - p < minWidth)
-        *--p = '0';
-    return p;
-}
-
-// Copies a short run of bytes (at most 16) without a library call: two
-// overlapping moves of the widest size that fits.
-inline void copyShort(char* dst, const char* src, std::size_t len) {
-    if (len >= 8) {
-        std::uint64_t head, tail;
-        std::memcpy(&head, src, 8);
-        std::memcpy(&tail, src + len - 8, 8);
-        std::memcpy(dst, &head, 8);
-        std::memcpy(dst + len - 8, &tail, 8);
-    } else if (len >= 4) {
-        std::uint32_t head, tail;
-        std::memcpy(&head, src, 4);
-        std::memcpy(&tail, src + len - 4, 4);
-        std::memcpy(dst, &head, 4);
-        std::memcpy(dst + len - 4, &tail, 4);
-    } else {
-        for (std::size_t k = 0; k < len; ++k)
-            dst[k] = src[k];
-    }
-}
-
-// Writes the decimal form of a number into a cell, at least minWidth digits
-// (zero-padded). The longest fits inside the string's own buffer, so this
-// does not allocate. The fill runs this three times a row, so it stays off
-// the general formatting path.
-void setDecimal(std::string& cell, std::uint32_t magnitude, bool negative, int minWidth = 0) {
-    char buf[16];
-    char* const end = buf + sizeof buf;
-    char* p = putDigits(end, magnitude, minWidth);
-    if (negative)
-        *--p = '-';
-    const std::size_t len = static_cast<std::size_t>(end - p);
-    // Reading a file over one of the same size mostly leaves the numbers as
-    // long as they were: then the digits simply go over the old ones.
-    if (cell.size() == len)
-        copyShort(cell.data(), p, len);
-    else
-        cell.assign(p, len);
-}
-
-}  // namespace
-
-// Below this many strings a second thread costs more than it saves.
-constexpr int kRowsWorthASecondThread = 8192;
-std::atomic<int> g_rowsWorthASecondThread{kRowsWorthASecondThread};
-
-void deffile_testing::SetRowsWorthASecondThread(int rows) {
-    g_rowsWorthASecondThread.store(rows > 0 ? rows : kRowsWorthASecondThread, std::memory_order_relaxed);
-}
-
-namespace {
-
-// Sets a table back to its row count unless the operation went through.
-class RowCountGuard {
-public:
-    RowCountGuard(TStringTable& table, int rows) : table_(table), rows_(rows) {}
-    ~RowCountGuard() {
-        if (active_)
-            table_.SetRowCount(rows_);
-    }
-    void dismiss() { active_ = false; }
-
-private:
-    TStringTable& table_;
-    int rows_;
-    bool active_ = true;
-};
-
-// The rows in blocks of 100 (the last may be shorter), handed out from both
-// ends: the front to the thread that reports the progress, so that the rows
-// before any it reports are all done, the back to the other.
-class Blocks {
-public:
-    explicit Blocks(int rows) : state_(static_cast<std::uint32_t>((rows + 99) / 100)) {}
-    // The next block from the front, or -1 when none is left.
-    int TakeFront() { return take(true); }
-    // The next block from the back, or -1 when none is left.
-    int TakeBack() { return take(false); }
-
-private:
-    int take(bool fromFront) {
-        std::uint32_t s = state_.load(std::memory_order_relaxed);
-        for (;;) {
-            const std::uint32_t front = s >> 16, back = s & 0xFFFF;
-            if (front >= back)
-                return -1;
-            const std::uint32_t next = fromFront ? ((front + 1) << 16) | back : (front << 16) | (back - 1);
-            if (state_.compare_exchange_weak(s, next))
-                return static_cast<int>(fromFront ? front : back - 1);
-        }
-    }
-    std::atomic<std::uint32_t> state_;  // front << 16 | back
-};
-
-void parseInto(const unsigned char* data, std::size_t size, TStringTable& table, ProgressDisplay& progress,
-               Worker* worker) {
-    const Cursor cur(data, size);
-    // Header: the count is 32 bits on disk; the format holds at most 65,535.
-    const std::uint32_t count = cur.u32At(0);
-    cur.u32At(4);
-    if (count > 0xFFFF)
+// Parses the file's bytes into a fresh table, which keeps them, and swaps it
+// with table only when every entry has been read: a failure leaves table as
+// it was and gives back all that was taken.
+void Parse(std::unique_ptr<unsigned char[]> bytes, std::size_t size, TStringTable& table,
+           ProgressDisplay& progress) {
+    const unsigned char* const data = bytes.get();
+    const std::uint32_t count = ReadU32(data, size, 0);
+    ReadU32(data, size, 4);  // reserved
+    if (count > kMaxStrings)
         throw DefFileError("Not a def file: it claims " + std::to_string(count) +
                            " strings, more than the 65535 a def file can hold");
     const int n = static_cast<int>(count);
     // The whole index must lie inside the file before anything is reserved.
-    if ((size - 8) / 8 < static_cast<std::size_t>(n))
+    if ((size - kHeaderBytes) / kIndexEntryBytes < count)
         throw DefFileError(kReadBeyondEnd);
 
-    // The whole file is checked before the table changes, so that nothing can
-    // fail once it does: every text must end inside the file, and all texts
-    // together must stay within the budget. Meanwhile the table may gain empty
-    // rows and room in its cells; its contents stay as they are, and a failure
-    // sets the row count back.
-    std::vector<std::uint32_t> lengths(static_cast<std::size_t>(n));  // high bit: has dropped bytes
-    const int oldRows = table.RowCount();
-    if (n + 1 > oldRows)
-        table.SetRowCount(n + 1);
-    RowCountGuard guard(table, oldRows);
+    TStringTable loaded;
+    loaded.SetCells(TStringTable::ColNo, 0, "Str.No");
+    loaded.SetCells(TStringTable::ColId, 0, "StringID");
+    loaded.SetCells(TStringTable::ColPos, 0, "StringPos");
+    loaded.SetCells(TStringTable::ColText, 0, "String Text");
+    loaded.ReserveRows(n + 1);
+    loaded.AdoptFileBytes(std::move(bytes), size);
 
-    // With a worker, each thread measures half of the texts and makes room
-    // for them.
-    const int split = worker ? n / 2 : n;
-    bool theirsFit = true;
-    std::optional<WorkerJob> theirs;
-    if (worker && split < n)
-        theirs.emplace(*worker, [&] {
-            theirsFit = measureBackToBack(data, size, split + 1, n, n, lengths, table);
-        });
-    bool measured = n == 0 || measureBackToBack(data, size, 1, split, n, lengths, table);
-    if (theirs) {
-        theirs->Wait();
-        theirs.reset();
-        measured = measured && theirsFit;
-    }
-    if (!measured) {
-        // Some other layout: each text on its own, within the budget.
-        const std::size_t budget = std::max(kMinTextBudget, size * 4);
-        std::size_t used = 0;
-        for (int i = 1; i <= n; ++i) {
-            const std::size_t entry = 8 + 8 * static_cast<std::size_t>(i - 1);
-            const std::uint32_t offset = cur.u32At(entry + 4);
-            if (offset >= size)
-                throw DefFileError(kReadBeyondEnd);
-            const unsigned char* start = data + offset;
-            bool dropped = false;
-            const unsigned char* nul = scanText(start, data + size, dropped);
-            if (!nul)
-                throw DefFileError(kReadBeyondEnd);
-            const std::size_t len = static_cast<std::size_t>(nul - start);
-            used += len;
-            if (used > budget || len > 0x7FFFFFFFu)
-                throw DefFileError("Not a def file: its texts would take more than " +
-                                   std::to_string(budget >> 20) + " MB");
-            lengths[static_cast<std::size_t>(i - 1)] =
-                static_cast<std::uint32_t>(len) | (dropped ? 0x80000000u : 0u);
-        }
-        reserveTexts(table, lengths, 1, n);
+    if (n > 0 && ReadBackToBack(data, size, n, loaded, progress)) {
+        table.swap(loaded);
+        return;
     }
 
-    // From here on nothing fails: every cell fits the room made above
-    // (numbers and captions are short enough to need no allocation).
-    guard.dismiss();
-    TStringTable::Row& header = table.RowRef(0);
-    header[0] = "Str.No";
-    header[1] = "StringID";
-    header[2] = "StringPos";
-    header[3] = "String Text";
-
-    auto fillRows = [&](int first, int last) {
-        for (int i = first; i <= last; ++i) {
-            const std::size_t entry = 8 + 8 * static_cast<std::size_t>(i - 1);
-            const std::uint32_t id = cur.u32At(entry);
-            const std::uint32_t offset = cur.u32At(entry + 4);
-            const std::uint32_t packed = lengths[static_cast<std::size_t>(i - 1)];
-            const std::size_t len = packed & 0x7FFFFFFFu;
-            const unsigned char* start = data + offset;
-
-            // The rows and their texts lie far apart in memory: ask for them early.
-            if (i + 16 <= last) {
-                __builtin_prefetch(&table.RowRef(i + 16)[0], 1);
-                __builtin_prefetch(&table.RowRef(i + 16)[3], 1);
-            }
-            if (i + 8 <= last)
-                __builtin_prefetch(table.RowRef(i + 8)[3].data(), 1);
-            TStringTable::Row& row = table.RowRef(i);
-            std::string& text = row[3];
-            if (!(packed & 0x80000000u)) {
-                text.assign(reinterpret_cast<const char*>(start), len);
-            } else {
-                text.clear();
-                for (std::size_t k = 0; k < len; ++k)
-                    if (!isDropped(start[k]))
-                        text.push_back(static_cast<char>(start[k]));
-            }
-            setDecimal(row[0], static_cast<std::uint32_t>(i), false, 4);
-            // The StringID is signed: FF FF FF FF shows as -1.
-            const bool negativeId = (id & 0x80000000u) != 0;
-            setDecimal(row[1], negativeId ? 0u - id : id, negativeId);
-            setDecimal(row[2], offset, false);
-        }
-    };
-    auto report = [&](int i) {
-        progress.SetStatus("Reading string : " + table.Cells(0, i));
-        progress.RepaintStatus();
-        progress.SetGauge(RoundedShare(i, n, 100));
-        progress.RepaintGauge();
-    };
-
-    // The rows are filled in blocks of 100 taken from the front by this
-    // thread, which reports the progress after each (every 100 rows, in
-    // order), and from the back by the worker, until they meet. The two write
-    // rows that lie apart, and nothing else changes meanwhile.
-    Blocks blocks(n);
-    auto fillBlock = [&](int b) { fillRows(b * 100 + 1, std::min(b * 100 + 100, n)); };
-    std::optional<WorkerJob> theirFill;
-    if (worker && n > 0)
-        theirFill.emplace(*worker, [&] {
-            for (int b = blocks.TakeBack(); b >= 0; b = blocks.TakeBack())
-                fillBlock(b);
-        });
-    int done = 0;  // rows done from the front
-    for (int b = blocks.TakeFront(); b >= 0; b = blocks.TakeFront()) {
-        fillBlock(b);
-        done = std::min(b * 100 + 100, n);
-        if (done % 100 == 0)
-            report(done);
+    // Each entry's text is found and measured first; the texts that hold
+    // bytes the reader drops get a filtered copy of their own only once the
+    // texts have been found to stay within the limit in all.
+    std::vector<int> filtered;
+    std::size_t textBytes = 0;
+    for (int i = 1; i <= n; ++i) {
+        const std::uint32_t id = ReadU32(data, size, IndexEntryOffset(i));
+        const std::uint32_t offset = ReadU32(data, size, IndexEntryOffset(i) + 4);
+        if (offset >= size)
+            throw DefFileError(kReadBeyondEnd);
+        const unsigned char* const text = data + offset;
+        const void* const nul = std::memchr(text, 0, size - offset);
+        if (!nul)
+            throw DefFileError(kReadBeyondEnd);
+        const std::size_t length = static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - text);
+        textBytes += length;
+        if (textBytes > kMaxDefFileBytes)
+            throw TooLarge();
+        loaded.AppendFileRow(id, offset, offset, length);
+        if (HasDroppedBytes(text, length))
+            filtered.push_back(i);
+        if (i % 100 == 0)
+            ReportReading(progress, i, n);
     }
-    if (theirFill) {
-        theirFill->Wait();
-        for (int i = done / 100 * 100 + 100; i <= n; i += 100)
-            report(i);
+    for (const int i : filtered) {
+        const std::string_view text = loaded.Cells(TStringTable::ColText, i);
+        std::string kept;
+        kept.reserve(text.size());
+        for (const char c : text)
+            if (!IsDroppedByte(static_cast<unsigned char>(c)))
+                kept.push_back(c);
+        loaded.SetCells(TStringTable::ColText, i, std::move(kept));
     }
-    table.SetRowCount(n + 1);
+    table.swap(loaded);
 }
 
-// The worker for parsing: for many strings, or for more than a few when the
-// reading already had one.
-Worker* parsingWorker(const unsigned char* data, std::size_t size, WorkerLease& workers) {
-    if (size < 4)
-        return nullptr;
-    const std::uint32_t count = Cursor(data, size).u32At(0);
-    if (count >= static_cast<std::uint32_t>(g_rowsWorthASecondThread.load(std::memory_order_relaxed)))
-        return workers.Get();
-    return count >= 100 ? workers.Held() : nullptr;
-}
-
-}  // namespace
-
-void ParseDefFile(const unsigned char* data, std::size_t size, TStringTable& table, ProgressDisplay& progress) {
-    WorkerLease workers;
-    parseInto(data, size, table, progress, parsingWorker(data, size, workers));
-}
-
-void LoadDefFile(const std::string& fileName, TStringTable& table, ProgressDisplay& progress) {
-    ProgressScope scope(progress);
-    progress.ShowProgress(true);
-    progress.SetGauge(0);
-    // A large file is read and parsed by two threads.
-    WorkerLease workers;
-    const FileBytes bytes = ReadWholeFile(fileName, kMaxFileBytes);
-    parseInto(bytes.data.get(), bytes.size, table, progress, parsingWorker(bytes.data.get(), bytes.size, workers));
-    progress.SetStatus("File loaded");
-    scope.finish();
-}
-
-std::string BuildDefFile(const TStringTable& table, ProgressDisplay& progress) {
-    const int n = table.RowCount() - 1;
-    std::size_t total = 8 + 8 * static_cast<std::size_t>(n);
-    for (int r = 1; r <= n; ++r)
-        total += table.Cells(3, r).size() + 1;
-
-    std::string out(total, '\0');
-    putU32(out, 0, static_cast<std::uint32_t>(n));
+std::string Build(const TStringTable& table, std::uint64_t total, ProgressDisplay& progress) {
+    const int n = table.StringCount();
+    std::string out(static_cast<std::size_t>(total), '\0');
+    PutU32(out.data(), static_cast<std::uint32_t>(n));
 
     // First pass: the index, with positions laid out afresh.
-    std::uint64_t pos = (static_cast<std::uint64_t>(n) + 1) * 8;
+    std::uint64_t pos = kHeaderBytes + kIndexEntryBytes * static_cast<std::uint64_t>(n);
     for (int r = 1; r <= n; ++r) {
-        const std::size_t entry = 8 + 8 * static_cast<std::size_t>(r - 1);
-        putU32(out, entry, static_cast<std::uint32_t>(StringIdOf(table.Cells(1, r))));
-        putU32(out, entry + 4, static_cast<std::uint32_t>(pos));
-        pos += table.Cells(3, r).size() + 1;
+        char* const entry = out.data() + IndexEntryOffset(r);
+        PutU32(entry, static_cast<std::uint32_t>(StringIdOf(table.Cells(TStringTable::ColId, r))));
+        PutU32(entry + 4, static_cast<std::uint32_t>(pos));
+        pos += table.Cells(TStringTable::ColText, r).size() + 1;
         if (r % 100 == 0) {
             progress.SetGauge(RoundedShare(r, n, 50));
             progress.RepaintGauge();
         }
     }
-    // Second pass: the texts, back to back, each ended by 0x00.
-    std::size_t w = 8 + 8 * static_cast<std::size_t>(n);
+    // Second pass: the texts, back to back, each ended by the 0x00 already there.
+    std::size_t w = IndexEntryOffset(n + 1);
     for (int r = 1; r <= n; ++r) {
-        const std::string& text = table.Cells(3, r);
+        const std::string_view text = table.Cells(TStringTable::ColText, r);
         std::memcpy(out.data() + w, text.data(), text.size());
         w += text.size() + 1;
         if (r % 100 == 0) {
@@ -577,14 +235,53 @@ std::string BuildDefFile(const TStringTable& table, ProgressDisplay& progress) {
     return out;
 }
 
+}  // namespace
+
+void ParseDefFile(const unsigned char* data, std::size_t size, TStringTable& out, ProgressDisplay& progress) {
+    if (size > kMaxDefFileBytes)
+        throw DefFileError("Not a def file: it is larger than " + std::to_string(kMaxDefFileBytes >> 20) + " MB");
+    std::unique_ptr<unsigned char[]> copy(new unsigned char[size]);
+    if (size > 0)
+        std::memcpy(copy.get(), data, size);
+    Parse(std::move(copy), size, out, progress);
+}
+
+void LoadDefFile(const std::string& fileName, TStringTable& table, ProgressDisplay& progress) {
+    ProgressScope scope(progress);
+    progress.ShowProgress(true);
+    progress.SetGauge(0);
+    FileBytes bytes = ReadWholeFile(fileName, kMaxDefFileBytes);
+    Parse(std::move(bytes.data), bytes.size, table, progress);
+    progress.SetStatus("File loaded");
+    scope.finish();
+}
+
+std::uint64_t DefFileSize(const TStringTable& table) {
+    const int n = table.StringCount();
+    std::uint64_t total = kHeaderBytes + kIndexEntryBytes * static_cast<std::uint64_t>(n);
+    for (int r = 1; r <= n; ++r)
+        total += table.Cells(TStringTable::ColText, r).size() + 1;
+    if (total > kMaxSavedBytes)
+        throw DefFileError("The texts are too long for a def file: it would take " + std::to_string(total >> 20) +
+                           " MB, and its positions reach no further than 4096 MB");
+    return total;
+}
+
+std::string BuildDefFile(const TStringTable& table, ProgressDisplay& progress) {
+    return Build(table, DefFileSize(table), progress);
+}
+
 void SaveToFile(const std::string& fileName, const TStringTable& table, ProgressDisplay& progress) {
+    // Measured before the target is touched: a table too large is refused
+    // before anything is written.
+    const std::uint64_t total = DefFileSize(table);
     FileReplacement out(fileName);
 
     ProgressScope scope(progress);
     progress.SetGauge(0);
     progress.ShowProgress(true);
 
-    out.Write(BuildDefFile(table, progress));
+    out.Write(Build(table, total, progress));
     out.Commit();
 
     scope.finish();

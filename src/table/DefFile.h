@@ -1,13 +1,24 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
-#include <sys/types.h>
 
 #include "table/FileAccess.h"
 #include "table/ProgressDisplay.h"
 #include "table/StringTable.h"
+
+// The largest def file we read, and the most its texts may add up to once
+// read (each entry's text counted, however many entries share it). A def file
+// holds at most 65,535 texts; at a kilobyte each that is 64 MB, and the files
+// met in use are a few MB. The limit keeps a hostile or mistaken file from
+// taking the memory (or, through shared texts, the time) of the machine, and
+// keeps every loaded table small enough to be saved again.
+constexpr std::size_t kMaxDefFileBytes = std::size_t{256} << 20;
+
+// A def file's positions are 32 bits: no file we write may pass 4 GiB.
+constexpr std::uint64_t kMaxSavedBytes = std::uint64_t{1} << 32;
 
 // Reads the def file into table. On any failure the table is left exactly as
 // it was and a DefFileError (or std::bad_alloc) is thrown; progress is hidden.
@@ -15,19 +26,20 @@ void LoadDefFile(const std::string& fileName, TStringTable& table, ProgressDispl
 
 // Writes the table as a def file, replacing the named file only once every
 // byte has reached the disk. On failure the old file is untouched and no
-// temporary is left behind.
+// temporary is left behind. A table too large for the format is refused
+// before anything is written.
 void SaveToFile(const std::string& fileName, const TStringTable& table, ProgressDisplay& progress);
 
 // Parses def file bytes held in memory (what LoadDefFile does after reading the
-// file). Throws DefFileError; reports progress as the reader does.
+// file; the table keeps a copy of the bytes). Throws DefFileError and leaves
+// out as it was; reports progress as the reader does.
 void ParseDefFile(const unsigned char* data, std::size_t size, TStringTable& out, ProgressDisplay& progress);
 
-// Lays out the def file bytes of a table (what SaveToFile writes).
-// Throws ConversionError for a StringID cell that is not a number.
-std::string BuildDefFile(const TStringTable& table, ProgressDisplay& progress);
+// The size of the def file a table would be written as. Throws DefFileError
+// when that passes kMaxSavedBytes, as its positions would not fit.
+std::uint64_t DefFileSize(const TStringTable& table);
 
-namespace deffile_testing {
-// Files of at least this many strings are parsed by two threads (0 restores
-// the usual number), so that small files can take that way too.
-void SetRowsWorthASecondThread(int rows);
-}  // namespace deffile_testing
+// Lays out the def file bytes of a table (what SaveToFile writes).
+// Throws ConversionError for a StringID cell that is not a number, and
+// DefFileError for a table too large for the format.
+std::string BuildDefFile(const TStringTable& table, ProgressDisplay& progress);

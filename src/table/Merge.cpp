@@ -52,8 +52,7 @@ void MergeByStringId(TStringTable& main, const TStringTable& import, int top, in
             ++i;
         if (i <= bottom && m <= lastMain &&
             main.Cells(TStringTable::ColId, m) == import.Cells(TStringTable::ColId, i)) {
-            // Assigned in place: the cell keeps its buffer when the text fits.
-            main.RowRef(m)[TStringTable::ColText] = import.Cells(TStringTable::ColText, i);
+            main.SetCells(TStringTable::ColText, m, std::string(import.Cells(TStringTable::ColText, i)));
             // Same text, same number: the next step need not convert it again.
             if (importId.Holds(i))
                 mainId.Assume(m, importId.Value());

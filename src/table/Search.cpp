@@ -135,7 +135,7 @@ SearchOutcome SearchOnward(const TStringTable& table, const SearchRequest& reque
     const CellMatcher matches(request.column, out.text, request.wholeExpression, request.caseSensitive);
     int r = position + 1;
     for (; r <= n; ++r)
-        if (matches(table.RowRef(r)[static_cast<size_t>(request.column)]))
+        if (matches(table.Cells(request.column, r)))
             break;
     out.position = r;
     out.row = r <= n ? r : 0;

@@ -2,33 +2,113 @@
 
 #include <charconv>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 
 namespace {
-const std::string kEmpty;
+
+// Writes i in decimal, padded with '0' to at least 4 characters, at out (room
+// for 11 characters); returns where it ends.
+char* PutPaddedOrdinal(char* out, int i) {
+    char digits[12];
+    const char* const end = std::to_chars(digits, digits + sizeof digits, i).ptr;
+    const std::size_t n = static_cast<std::size_t>(end - digits);
+    for (std::size_t k = n; k < 4; ++k)
+        *out++ = '0';
+    std::memcpy(out, digits, n);
+    return out + n;
 }
 
-TStringTable::TStringTable(int rowCount) : rows_(static_cast<size_t>(rowCount < 1 ? 1 : rowCount)) {}
+}  // namespace
 
-const std::string& TStringTable::Cells(int col, int row) const {
+TStringTable::TStringTable(int rowCount) : rows_(static_cast<std::size_t>(rowCount < 1 ? 1 : rowCount)) {}
+
+std::string_view TStringTable::Cells(int col, int row) const {
     if (col < 0 || col >= ColCount || row < 0 || row >= RowCount())
-        return kEmpty;
-    return rows_[static_cast<size_t>(row)][static_cast<size_t>(col)];
+        return {};
+    const Row& r = rows_[static_cast<std::size_t>(row)];
+    if (r.ownCells & (1u << col))
+        return ownCells_.find(OwnKey(col, row))->second;
+    if (!r.fromFile)
+        return {};
+    if (col == ColText)
+        return {reinterpret_cast<const char*>(fileBytes_.get()) + r.textStart, r.textLength};
+    return FormattedNumber(col, row);
+}
+
+std::string_view TStringTable::FormattedNumber(int col, int row) const {
+    const Row& r = rows_[static_cast<std::size_t>(row)];
+    char* const slot = numbers_.Slot(col, row, RowCount());
+    char* const end = slot + NumberScratch::kSlot;
+    std::to_chars_result done{};
+    switch (col) {
+    case ColNo:
+        done.ptr = PutPaddedOrdinal(slot, row);
+        break;
+    case ColId:
+        // FF FF FF FF shows as -1.
+        done = std::to_chars(slot, end, static_cast<std::int32_t>(r.id));
+        break;
+    default:
+        done = std::to_chars(slot, end, r.pos);
+        break;
+    }
+    return {slot, static_cast<std::size_t>(done.ptr - slot)};
+}
+
+char* TStringTable::NumberScratch::Slot(int col, int row, int rowCount) {
+    if (!slots_ || rows_ != rowCount) {
+        // Not zeroed: only the slots that are read get touched.
+        slots_.reset(new char[static_cast<std::size_t>(rowCount) * 3 * kSlot]);
+        rows_ = rowCount;
+    }
+    return slots_.get() + (static_cast<std::size_t>(row) * 3 + static_cast<std::size_t>(col)) * kSlot;
 }
 
 void TStringTable::SetCells(int col, int row, std::string text) {
     if (col < 0 || col >= ColCount || row < 0 || row >= RowCount())
         return;
-    rows_[static_cast<size_t>(row)][static_cast<size_t>(col)] = std::move(text);
+    ownCells_[OwnKey(col, row)] = std::move(text);
+    rows_[static_cast<std::size_t>(row)].ownCells |= static_cast<std::uint8_t>(1u << col);
 }
 
 void TStringTable::SetRowCount(int rowCount) {
-    rows_.resize(static_cast<size_t>(rowCount < 1 ? 1 : rowCount));
+    const std::size_t rows = static_cast<std::size_t>(rowCount < 1 ? 1 : rowCount);
+    for (std::size_t r = rows; r < rows_.size(); ++r)
+        for (int col = 0; col < ColCount; ++col)
+            if (rows_[r].ownCells & (1u << col))
+                ownCells_.erase(OwnKey(col, static_cast<int>(r)));
+    rows_.resize(rows);
+    numbers_.Drop();
 }
 
-ConversionError::ConversionError(const std::string& text)
-    : std::runtime_error("'" + text + "' is not a valid integer value") {}
+void TStringTable::AdoptFileBytes(std::unique_ptr<unsigned char[]> bytes, std::size_t size) {
+    if (size > std::numeric_limits<std::uint32_t>::max())
+        throw std::length_error("A def file's bytes are limited to 4 GiB");
+    fileBytes_ = std::move(bytes);
+    fileSize_ = size;
+}
 
-bool TryStringIdOf(const std::string& cell, int& out) {
+void TStringTable::swap(TStringTable& other) noexcept {
+    rows_.swap(other.rows_);
+    fileBytes_.swap(other.fileBytes_);
+    std::swap(fileSize_, other.fileSize_);
+    ownCells_.swap(other.ownCells_);
+    numbers_.swap(other.numbers_);
+}
+
+namespace {
+std::string NotAnIntegerMessage(std::string_view text) {
+    std::string message;
+    message.reserve(text.size() + 32);
+    message.append("'").append(text).append("' is not a valid integer value");
+    return message;
+}
+}  // namespace
+
+ConversionError::ConversionError(std::string_view text) : std::runtime_error(NotAnIntegerMessage(text)) {}
+
+bool TryStringIdOf(std::string_view cell, int& out) {
     const char* p = cell.data();
     const char* end = p + cell.size();
     bool negative = false;
@@ -55,7 +135,7 @@ bool TryStringIdOf(const std::string& cell, int& out) {
     return true;
 }
 
-int StringIdOf(const std::string& cell) {
+int StringIdOf(std::string_view cell) {
     int value = 0;
     if (!TryStringIdOf(cell, value))
         throw ConversionError(cell);
@@ -64,10 +144,5 @@ int StringIdOf(const std::string& cell) {
 
 std::string PaddedOrdinal(int i) {
     char buf[16];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, i);
-    (void)ec;
-    std::string s(buf, end);
-    if (s.size() < 4)
-        s.insert(0, 4 - s.size(), '0');
-    return s;
+    return std::string(buf, PutPaddedOrdinal(buf, i));
 }

@@ -64,7 +64,7 @@ namespace {
 
 bool dropped(unsigned char b) { return b != 0 && (b < 0x15 || b == 0xFF); }
 
-std::string filtered(const std::string& s) {
+std::string filtered(std::string_view s) {
     std::string out;
     for (unsigned char c : s)
         if (!dropped(c))
@@ -179,8 +179,7 @@ private:
     void MakeFiles() {
         if (!dir_.isValid())
             fail(seed_, 0, "no temporary folder");
-        // The largest is over a megabyte with thousands of strings: the
-        // reader shares such files with its second thread.
+        // The largest is over a megabyte with thousands of strings.
         const int sizes[] = {0, 1, 3, 17, 120, 700, 9000};
         for (int f = 0; f < 7; ++f) {
             std::vector<uitest::DefString> strings;
@@ -478,7 +477,7 @@ private:
         if (auto* edit = Find<QLineEdit>(search_, "Edit1"); edit && Chance(40)) {
             const TStringTable& t = form1_->Table();
             const int r = Pick(0, t.RowCount());
-            const std::string& cell = t.Cells(Pick(0, 3), r);
+            const std::string cell(t.Cells(Pick(0, 3), r));
             const int from = cell.empty() ? 0 : Pick(0, int(cell.size()) - 1);
             edit->setText(QString::fromLatin1(cell.substr(from, Pick(0, 4)).c_str()));
         }

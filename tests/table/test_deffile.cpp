@@ -7,6 +7,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
+#include <memory>
+#include <poll.h>
+#include <csignal>
+#include <sys/wait.h>
+#include <chrono>
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <sys/resource.h>
@@ -295,8 +302,8 @@ TEST(DefFileProgress, ReadingAndWritingTwoHundredFiftyStrings) {
 }
 
 TEST(DefFileProgress, LargeFileReadsEveryRowAndReportsInOrder) {
-    // Large enough that the rows are filled by two threads; the counts sit
-    // around the place the work is divided, which is a multiple of 100.
+    // Every row of large files, a few with dropped bytes, and the progress
+    // every 100 rows in order, whether or not the count is a multiple of 100.
     for (int n : {20050, 20100, 65535}) {
         std::vector<Entry> e;
         for (int i = 1; i <= n; ++i)
@@ -405,8 +412,7 @@ std::vector<std::array<std::string, 4>> readPlainly(const std::string& bytes) {
     return rows;
 }
 
-// 20,000 strings of 40 to 100 bytes: over a megabyte, so that a load shares
-// the reading, the checking and the filling between two threads.
+// 20,000 strings of 40 to 100 bytes: over a megabyte.
 std::vector<Entry> largeEntries(unsigned seed) {
     std::vector<Entry> e;
     unsigned x = seed;
@@ -428,8 +434,8 @@ void setU32(std::string& s, std::size_t pos, std::uint32_t v) {
 }  // namespace
 
 TEST_F(DefFileTest, LargeFilesReadTheSameWhereverTheirSurprisesSit) {
-    // The two threads each look at half of the file; whatever either half
-    // holds, the table must come out as a plain reading gives it.
+    // Whatever a large file holds, and wherever, the table must come out as
+    // a plain reading gives it, whether read into a new table or over another.
     const std::vector<Entry> base = largeEntries(7);
     auto with = [&](auto change) {
         std::vector<Entry> e = base;
@@ -471,8 +477,8 @@ TEST_F(DefFileTest, LargeFilesReadTheSameWhereverTheirSurprisesSit) {
 }
 
 TEST_F(DefFileTest, LargeLoadsAtTheSameTimeBothComeOutRight) {
-    // Each load of a large file takes a helper thread: two loads at once,
-    // on two threads or one inside the other, must not share one.
+    // Loads share nothing: two at once, on two threads into tables of their
+    // own, or one inside the other's progress, each come out right.
     const std::string files[2] = {write("a.def", defBytes(largeEntries(21))), write("b.def", defBytes(largeEntries(22)))};
     const auto wantA = readPlainly(read(files[0]));
     const auto wantB = readPlainly(read(files[1]));
@@ -524,7 +530,7 @@ TEST_F(DefFileTest, LargeLoadsAtTheSameTimeBothComeOutRight) {
         }
 }
 
-TEST_F(DefFileTest, BrokenLargeFilesFailCleanlyWhicheverHalfIsBroken) {
+TEST_F(DefFileTest, BrokenLargeFilesFailCleanlyWhereverTheyBreak) {
     const std::string good = defBytes(largeEntries(11));
     std::string lastWithoutNul = good;
     lastWithoutNul.pop_back();
@@ -553,24 +559,202 @@ TEST_F(DefFileTest, BrokenLargeFilesFailCleanlyWhicheverHalfIsBroken) {
     }
 }
 
-TEST_F(DefFileTest, ManyEntriesOnOneHugeTextAreRefusedInBoundedMemory) {
-    // 65,535 entries pointing at one text of 1 MB would need 64 GB as cells.
-    const int n = 65535;
+namespace {
+
+// A field of /proc/self/status ("VmRSS", "VmHWM") in bytes.
+long long StatusBytes(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field + ":", 0) == 0)
+            return std::stoll(line.substr(field.size() + 1)) * 1024;
+    return -1;
+}
+
+// Starts the peak of resident memory (VmHWM) afresh from what is resident now.
+void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// count entries, entry i pointing at offsetOf(i), then the bytes of rest.
+std::string indexed(int count, const std::function<std::uint32_t(int)>& offsetOf, const std::string& rest) {
     std::string s;
-    putU32(s, n);
+    putU32(s, static_cast<std::uint32_t>(count));
     putU32(s, 0);
-    const std::uint32_t textAt = 8 + 8 * n;
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < count; ++i) {
         putU32(s, static_cast<std::uint32_t>(i));
-        putU32(s, textAt);
+        putU32(s, offsetOf(i));
     }
-    s.append(1 << 20, 'a');
-    s.push_back('\0');
-    TStringTable t(2);
-    t.SetCells(3, 1, "kept");
-    const std::string msg = loadError(write("huge.def", s), t);
-    EXPECT_NE(msg.find("MB"), std::string::npos) << msg;
-    EXPECT_EQ(t.Cells(3, 1), "kept");
+    return s + rest;
+}
+
+}  // namespace
+
+TEST_F(DefFileTest, OddLayoutsAreRefusedInBoundedTimeAndMemory) {
+    const int n = 65535;
+    const std::uint32_t textsAt = 8 + 8 * n;
+    auto shared = [&](int) { return textsAt; };
+    std::string dropped;  // 4 MB of 'a' and 0x01 taking turns
+    for (int k = 0; k < (2 << 20); ++k)
+        dropped += "a\x01";
+    struct Case {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        // Each text on its own is fine; counted once per entry they would
+        // take 64 GB and 256 GB as cells.
+        {"65,535 entries on one text of 1 MB", indexed(n, shared, std::string(1 << 20, 'a') + '\0')},
+        {"65,535 entries on one 4 MB text with dropped bytes", indexed(n, shared, dropped + '\0')},
+    };
+    for (const Case& c : cases) {
+        const std::string p = write("odd.def", c.bytes);
+        TStringTable t(2);
+        t.SetCells(3, 1, "kept");
+        const long long before = StatusBytes("VmRSS");
+        ResetPeakMemory();
+        const auto start = std::chrono::steady_clock::now();
+        const std::string msg = loadError(p, t);
+        const auto took = std::chrono::steady_clock::now() - start;
+        const long long grew = StatusBytes("VmHWM") - before;
+        EXPECT_NE(msg, "") << c.what;
+        EXPECT_EQ(t.Cells(3, 1), "kept") << c.what;
+        EXPECT_EQ(t.RowCount(), 2) << c.what;
+        EXPECT_LT(grew, 64 << 20) << c.what << ": the process grew by " << grew / (1 << 20) << " MB";
+        // Not a measure of speed: a limit that turns a runaway load into a failure.
+        EXPECT_LT(took, std::chrono::seconds(10)) << c.what;
+        ::unlink(p.c_str());
+    }
+}
+
+TEST_F(DefFileTest, TextsUpToTheLimitLoad) {
+    // 65,535 entries sharing two texts that, counted per entry, come to the
+    // limit exactly; one byte more is refused.
+    const int n = 65535;
+    const std::uint32_t textsAt = 8 + 8 * n;
+    const std::size_t each = kMaxDefFileBytes / n;
+    auto file = [&](std::size_t extra) {
+        const std::size_t first = kMaxDefFileBytes - each * (n - 1) + extra;
+        const auto second = static_cast<std::uint32_t>(textsAt + first + 1);
+        return indexed(n, [&](int i) { return i == 0 ? textsAt : second; },
+                       std::string(first, 'z') + '\0' + std::string(each, 'w') + '\0');
+    };
+    TStringTable t;
+    LoadDefFile(write("limit.def", file(0)), t, progress);
+    ASSERT_EQ(t.RowCount(), n + 1);
+    EXPECT_EQ(t.Cells(3, 1).size(), kMaxDefFileBytes - each * (n - 1));
+    EXPECT_EQ(t.Cells(3, n), std::string(each, 'w'));
+
+    const std::string msg = loadError(write("over.def", file(1)), t);
+    EXPECT_NE(msg.find("256 MB"), std::string::npos) << msg;
+    EXPECT_EQ(t.Cells(3, n), std::string(each, 'w'));
+}
+
+TEST_F(DefFileTest, AFailedLoadGivesBackWhatItTook) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer holds freed memory in quarantine";
+#else
+    // A text of 100 MB, then an entry that points past the end.
+    std::string bytes;
+    putU32(bytes, 2);
+    putU32(bytes, 0);
+    putU32(bytes, 1);
+    putU32(bytes, 24);
+    putU32(bytes, 2);
+    putU32(bytes, 0xFFFFFFF0u);
+    const std::string p = write("big.def", bytes);
+    {
+        std::ofstream out(p, std::ios::binary | std::ios::app);
+        const std::string mb(1 << 20, 'a');
+        for (int k = 0; k < 100; ++k)
+            out << mb;
+        out << '\0';
+    }
+    TStringTable t = loaded(numbered(100));
+    const TStringTable before = t;
+    const long long rss = StatusBytes("VmRSS");
+    ResetPeakMemory();
+    EXPECT_EQ(loadError(p, t), "Read beyond end of file");
+    // The load did take the memory, and gave it all back.
+    EXPECT_GT(StatusBytes("VmHWM") - rss, 90ll << 20);
+    EXPECT_LT(StatusBytes("VmRSS") - rss, 16ll << 20);
+    ASSERT_EQ(t.RowCount(), before.RowCount());
+    for (int r = 0; r < t.RowCount(); ++r)
+        for (int c = 0; c < 4; ++c)
+            ASSERT_EQ(t.Cells(c, r), before.Cells(c, r)) << r;
+#endif
+}
+
+TEST_F(DefFileTest, AChildForkedAfterALargeLoadLoadsALargeFileAndExits) {
+    const std::string big = write("big.def", defBytes(largeEntries(3)));
+    TStringTable t;
+    LoadDefFile(big, t, progress);
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::close(fds[0]);
+        char result = 'e';
+        try {
+            NullProgressDisplay none;
+            TStringTable child;
+            LoadDefFile(big, child, none);
+            result = child.RowCount() == 20001 && child.Cells(3, 20000) == t.Cells(3, 20000) ? 'y' : 'n';
+        } catch (...) {
+        }
+        (void)!::write(fds[1], &result, 1);
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    pollfd ready{fds[0], POLLIN, 0};
+    // A limit that turns a hang into a failure.
+    const int got = ::poll(&ready, 1, 30000);
+    char result = 0;
+    if (got == 1)
+        (void)!::read(fds[0], &result, 1);
+    else
+        ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    ::close(fds[0]);
+    EXPECT_EQ(got, 1) << "the child's load did not end within 30 s";
+    EXPECT_EQ(result, 'y');
+}
+
+TEST_F(DefFileTest, SaveRefusesATableWhosePositionsWouldPass4GiB) {
+    // 65,535 rows sharing one text of 70,000 bytes: a file of 4.6 GB, held in 70 KB.
+    const std::size_t length = 70000;
+    std::unique_ptr<unsigned char[]> block(new unsigned char[length]);
+    std::memset(block.get(), 'x', length);
+    TStringTable t;
+    t.AdoptFileBytes(std::move(block), length);
+    for (int i = 1; i <= 65535; ++i)
+        t.AppendFileRow(static_cast<std::uint32_t>(i), 0, 0, length);
+    const std::string p = write("keep.def", "old");
+    const std::string msg = saveError(p, t);
+    EXPECT_NE(msg.find("4096 MB"), std::string::npos) << msg;
+    EXPECT_EQ(read(p), "old");
+    EXPECT_EQ(entries(), std::vector<std::string>{"keep.def"});
+    EXPECT_TRUE(progress.log.empty());
+    NullProgressDisplay none;
+    EXPECT_THROW(BuildDefFile(t, none), DefFileError);
+}
+
+TEST(DefFileSize, PositionsMayReachButNotPass4GiB) {
+    // Rows whose file comes to exactly 4 GiB, then to one byte more.
+    const int n = 65535;
+    const std::uint64_t texts = kMaxSavedBytes - (8 + 8 * std::uint64_t{n});
+    const std::size_t each = static_cast<std::size_t>(texts / n) - 1;
+    const std::size_t last = static_cast<std::size_t>(texts - std::uint64_t{n - 1} * (each + 1)) - 1;
+    for (const std::size_t extra : {0, 1}) {
+        std::unique_ptr<unsigned char[]> block(new unsigned char[last + extra]());
+        TStringTable t;
+        t.AdoptFileBytes(std::move(block), last + extra);
+        for (int i = 1; i < n; ++i)
+            t.AppendFileRow(0, 0, 0, each);
+        t.AppendFileRow(0, 0, 0, last + extra);
+        if (extra == 0)
+            EXPECT_EQ(DefFileSize(t), kMaxSavedBytes);
+        else
+            EXPECT_THROW(DefFileSize(t), DefFileError);
+    }
 }
 
 TEST_F(DefFileTest, ManyEntriesSharingAModestTextStillLoad) {

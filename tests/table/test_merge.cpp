@@ -28,7 +28,7 @@ TStringTable MakeTable(const std::vector<std::string>& ids, const std::string& p
 std::vector<std::string> Texts(const TStringTable& t) {
     std::vector<std::string> out;
     for (int r = 1; r < t.RowCount(); ++r)
-        out.push_back(t.Cells(3, r));
+        out.emplace_back(t.Cells(3, r));
     return out;
 }
 

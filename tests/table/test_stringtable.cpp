@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "table/StringTable.h"
 
 TEST(StringTable, StartsWithEmptyCells) {
@@ -74,4 +81,122 @@ TEST(StringIdConversion, RefusesEverythingElseWithTheCellInTheMessage) {
         EXPECT_FALSE(TryStringIdOf(text, out));
         EXPECT_EQ(out, 12345);
     }
+}
+
+namespace {
+
+// A table filled the way the reader fills one: the file's bytes in one block,
+// rows pointing into it.
+TStringTable FromBlock(const std::string& block, const std::vector<std::array<std::uint32_t, 4>>& rows) {
+    TStringTable t;
+    t.SetCells(3, 0, "String Text");
+    std::unique_ptr<unsigned char[]> bytes(new unsigned char[block.size()]);
+    std::memcpy(bytes.get(), block.data(), block.size());
+    t.AdoptFileBytes(std::move(bytes), block.size());
+    for (const auto& [id, pos, start, length] : rows)
+        t.AppendFileRow(id, pos, start, length);
+    return t;
+}
+
+}  // namespace
+
+TEST(StringTable, RowsReadFromABlockShowTheirNumbersAndTexts) {
+    const std::string block("..Hello\0World\0", 14);
+    std::vector<std::array<std::uint32_t, 4>> rows(10000, {7, 8, 2, 5});
+    rows[0] = {0xFFFFFFFFu, 4294967295u, 8, 5};
+    rows[1] = {0x80000000u, 0, 0, 0};
+    const TStringTable t = FromBlock(block, rows);
+    ASSERT_EQ(t.RowCount(), 10001);
+    struct Case {
+        const char* what;
+        int col, row;
+        const char* want;
+    } cases[] = {
+        {"ordinal padded to four", 0, 1, "0001"},
+        {"ordinal of four digits", 0, 9999, "9999"},
+        {"ordinal of five digits", 0, 10000, "10000"},
+        {"FF FF FF FF as -1", 1, 1, "-1"},
+        {"lowest StringID", 1, 2, "-2147483648"},
+        {"plain StringID", 1, 3, "7"},
+        {"highest position", 2, 1, "4294967295"},
+        {"position 0", 2, 2, "0"},
+        {"text from the block", 3, 1, "World"},
+        {"empty text", 3, 2, ""},
+        {"header cell set", 3, 0, "String Text"},
+        {"header cell never set", 0, 0, ""},
+        {"beyond the last row", 1, 10001, ""},
+        {"no such column", 4, 1, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(t.Cells(c.col, c.row), c.want) << c.what;
+}
+
+TEST(StringTable, NumberViewsStayGoodWhileOtherCellsAreRead) {
+    const TStringTable t = FromBlock("x", {{11, 100, 0, 1}, {22, 200, 0, 1}, {33, 300, 0, 1}});
+    const std::string_view id1 = t.Cells(1, 1), pos1 = t.Cells(2, 1), no1 = t.Cells(0, 1);
+    for (int r = 1; r <= 3; ++r)
+        for (int c = 0; c < 4; ++c)
+            (void)t.Cells(c, r);
+    EXPECT_EQ(id1, "11");
+    EXPECT_EQ(pos1, "100");
+    EXPECT_EQ(no1, "0001");
+    EXPECT_NE(t.Cells(1, 1), t.Cells(1, 2));
+}
+
+TEST(StringTable, SetCellsTakesAnyTextInAnyColumnOfARowReadFromABlock) {
+    TStringTable t = FromBlock("abc", {{5, 8, 0, 3}, {6, 12, 1, 2}});
+    t.SetCells(1, 1, "not a number");
+    t.SetCells(0, 2, "");
+    t.SetCells(3, 2, "edited");
+    EXPECT_EQ(t.Cells(1, 1), "not a number");
+    EXPECT_EQ(t.Cells(2, 1), "8");
+    EXPECT_EQ(t.Cells(3, 1), "abc");
+    EXPECT_EQ(t.Cells(0, 2), "");
+    EXPECT_EQ(t.Cells(1, 2), "6");
+    EXPECT_EQ(t.Cells(3, 2), "edited");
+
+    // A copy is a table of its own.
+    TStringTable copy = t;
+    copy.SetCells(3, 1, "copy");
+    EXPECT_EQ(t.Cells(3, 1), "abc");
+    EXPECT_EQ(copy.Cells(3, 1), "copy");
+    EXPECT_EQ(copy.Cells(1, 2), "6");
+
+    // Swapping exchanges everything, the block included.
+    TStringTable other(5);
+    other.SetCells(3, 4, "other");
+    t.swap(other);
+    EXPECT_EQ(t.RowCount(), 5);
+    EXPECT_EQ(t.Cells(3, 4), "other");
+    EXPECT_EQ(other.Cells(3, 1), "abc");
+    EXPECT_EQ(other.Cells(3, 2), "edited");
+}
+
+TEST(StringTable, RowsThatComeBackAfterALowerCountAreEmpty) {
+    TStringTable t = FromBlock("abc", {{5, 8, 0, 3}, {6, 12, 1, 2}, {7, 13, 2, 1}});
+    t.SetCells(3, 3, "edited");
+    t.SetCells(1, 3, "x");
+    t.SetRowCount(3);
+    EXPECT_EQ(t.Cells(3, 2), "bc");
+    t.SetRowCount(6);
+    for (int c = 0; c < 4; ++c) {
+        EXPECT_EQ(t.Cells(c, 3), "") << c;
+        EXPECT_EQ(t.Cells(c, 5), "") << c;
+    }
+    EXPECT_EQ(t.Cells(0, 2), "0002");
+    t.SetCells(3, 5, "new");
+    EXPECT_EQ(t.Cells(3, 5), "new");
+    EXPECT_EQ(t.Cells(1, 5), "");
+}
+
+TEST(StringTable, TextsOutsideTheBlockAreRefused) {
+    TStringTable t;
+    std::unique_ptr<unsigned char[]> bytes(new unsigned char[4]());
+    t.AdoptFileBytes(std::move(bytes), 4);
+    EXPECT_THROW(t.AppendFileRow(1, 0, 2, 3), std::out_of_range);
+    EXPECT_THROW(t.AppendFileRow(1, 0, 5, 0), std::out_of_range);
+    EXPECT_THROW(t.AppendFileRow(1, 0, 1, SIZE_MAX), std::out_of_range);
+    EXPECT_EQ(t.RowCount(), 1);
+    t.AppendFileRow(1, 0, 4, 0);
+    EXPECT_EQ(t.Cells(3, 1), "");
 }

@@ -39,7 +39,7 @@ struct Editing {
         uitest::OpenThroughWindow(form, script, dir.WriteDef(QStringLiteral("s.def"), strings));
         script.Clear();
     }
-    std::string Cell(int row) const { return const_cast<TForm1&>(form).Table().Cells(3, row); }
+    std::string Cell(int row) const { return std::string(const_cast<TForm1&>(form).Table().Cells(3, row)); }
     int Warnings() const { return script.CountText(Warning); }
     void Type(const QString& text) { uitest::TypeText(form.Memo1, text); }
     void ToEnd() { QTest::keyClick(form.Memo1, Qt::Key_End, Qt::ControlModifier); }

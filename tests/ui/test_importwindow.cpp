@@ -51,16 +51,14 @@ std::vector<std::string> Ids(int first, int count) {
 std::vector<std::string> Texts(const TStringTable& t) {
     std::vector<std::string> out;
     for (int r = 1; r < t.RowCount(); ++r)
-        out.push_back(t.Cells(3, r));
+        out.emplace_back(t.Cells(3, r));
     return out;
 }
 
 // The main window with its table set as a load would leave it.
 void SetMainTable(TForm1& form1, const TStringTable& table) {
     TStringTable copy = table;
-    form1.Model->BeginReset();
-    form1.Table().swap(copy);
-    form1.Model->EndReset();
+    form1.Model->ReplaceTable(copy);
 }
 
 struct Selection {

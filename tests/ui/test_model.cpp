@@ -42,30 +42,28 @@ void TestModel::passesModelTesterThroughChanges() {
     QCOMPARE(model.rowCount(), 1);
     QCOMPARE(model.columnCount(), 4);
 
-    // A load: reset around the table's replacement, longer then shorter.
-    // While the table is being replaced, views see no rows at all.
-    model.BeginReset();
-    Fill(table, 50);
-    QCOMPARE(model.rowCount(), 0);
-    QVERIFY(!model.data(model.index(0, 3)).isValid());
-    QVERIFY(!model.headerData(0, Qt::Vertical).isValid());
-    model.EndReset();
+    // A load: the model puts a table read on its own in the place of its
+    // table, longer then shorter, and the views hear of it as one reset.
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    TStringTable loaded;
+    Fill(loaded, 50);
+    model.ReplaceTable(loaded);
     QCOMPARE(model.rowCount(), 50);
-    model.BeginReset();
-    Fill(table, 3);
-    model.EndReset();
+    QCOMPARE(model.data(model.index(49, 3)).toString(), QStringLiteral("Text 50"));
+    QCOMPARE(loaded.RowCount(), 2);  // the table it replaced
+    Fill(loaded, 3);
+    model.ReplaceTable(loaded);
     QCOMPARE(model.rowCount(), 3);
     // No strings at all.
-    model.BeginReset();
-    table.SetRowCount(1);
-    model.EndReset();
+    loaded.SetRowCount(1);
+    model.ReplaceTable(loaded);
     QCOMPARE(model.rowCount(), 0);
     QVERIFY(!model.index(0, 3).isValid());
     QVERIFY(!model.data(model.index(0, 3)).isValid());
+    QCOMPARE(resets.count(), 3);
 
-    model.BeginReset();
-    Fill(table, 10);
-    model.EndReset();
+    Fill(loaded, 10);
+    model.ReplaceTable(loaded);
     QVERIFY(model.setData(model.index(4, 3), QStringLiteral("changed")));
     QVERIFY(model.SetText(6, "by program"));
     model.TextsChanged(1, 10);

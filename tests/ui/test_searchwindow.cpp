@@ -344,7 +344,7 @@ void TestSearchWindow::numberColumnsCompareWholeTexts() {
     Click(f.SpeedButton4);
     QCOMPARE(w.form1.Row(), 7);
     // StringPos of row 3, and a part of it.
-    const QString pos3 = QString::fromStdString(w.form1.Table().Cells(2, 3));
+    const QString pos3 = QString::fromStdString(std::string(w.form1.Table().Cells(2, 3)));
     QVERIFY(pos3.size() >= 2);
     Choose(Item(f, "RadioGroup1", 2));
     f.Edit1->setText(pos3.left(pos3.size() - 1));
