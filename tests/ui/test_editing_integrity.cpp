@@ -48,7 +48,7 @@ struct Editing {
         uitest::OpenThroughWindow(form, script, dir.WriteDef(QStringLiteral("s.def"), strings));
         script.Clear();
     }
-    std::string Cell(int row) const { return const_cast<TForm1&>(form).Table().Cells(3, row); }
+    std::string Cell(int row) const { return std::string(const_cast<TForm1&>(form).Table().Cells(3, row)); }
     int Warnings() const { return script.CountText(Warning); }
     QLineEdit* Editor() const { return form.StringGrid1->Editor(); }
     void Key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(form.StringGrid1, k, m); }
