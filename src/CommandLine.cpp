@@ -1,0 +1,118 @@
+#include "CommandLine.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+
+#include "Application.h"
+#include "CodePage.h"
+#include "CodePageMenu.h"
+#include "Unit1.h"
+
+namespace CommandLine {
+namespace {
+
+const QString ProgramName = QStringLiteral("DarvelEditor");
+
+Outcome Refused(const QString& reason) {
+    Outcome out;
+    out.run = false;
+    out.exitCode = 2;
+    out.error = ProgramName + QStringLiteral(": ") + reason + QLatin1Char('\n') +
+                QStringLiteral("Try '%1 --help' for more information.\n").arg(ProgramName);
+    return out;
+}
+
+// A file manager may hand over a file:// address; everything else is a path,
+// made absolute so that the window shows the file's full path.
+QString LocalPath(const QString& argument) {
+    QString path = argument;
+    if (argument.startsWith(QLatin1String("file://"))) {
+        const QUrl url(argument);
+        if (url.isLocalFile())
+            path = url.toLocalFile();
+    }
+    return QFileInfo(path).absoluteFilePath();
+}
+
+}  // namespace
+
+Outcome Parse(const QStringList& arguments) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Edits the texts of Darvel def files."));
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Shows this help and ends."));
+    const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("Shows the program's version and ends."));
+    const QCommandLineOption codePage(
+        QStringLiteral("codepage"),
+        QStringLiteral("Shows and types texts in the single-byte code page NAME for this run "
+                       "(the default is the one last chosen in the grid's menu, else windows-1252)."),
+        QStringLiteral("NAME"));
+    parser.addOption(help);
+    parser.addOption(version);
+    parser.addOption(codePage);
+    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("A def file to open at start."),
+                                 QStringLiteral("[FILE]"));
+
+    if (!parser.parse(arguments))
+        return Refused(parser.errorText());
+    Outcome out;
+    if (parser.isSet(help)) {
+        out.run = false;
+        out.output = parser.helpText() + QStringLiteral("\nCode pages:\n  ") +
+                     CodePage::AvailableNames().join(QStringLiteral(", ")) + QLatin1Char('\n');
+        return out;
+    }
+    if (parser.isSet(version)) {
+        out.run = false;
+        out.output = ProgramName + QStringLiteral(" 2.1\n");
+        return out;
+    }
+    if (parser.isSet(codePage)) {
+        const QString name = parser.value(codePage);
+        const std::optional<CodePage::Codec> codec = CodePage::Codec::ByName(name);
+        if (!codec)
+            return Refused(QStringLiteral("unknown code page '%1' (one of: %2)")
+                               .arg(name, CodePage::AvailableNames().join(QStringLiteral(", "))));
+        out.options.codePage = codec->Name();
+    }
+    const QStringList files = parser.positionalArguments();
+    if (files.size() > 1)
+        return Refused(QStringLiteral("only one file can be opened, %1 were given").arg(files.size()));
+    if (!files.isEmpty()) {
+        if (files.front().isEmpty())
+            return Refused(QStringLiteral("the file name is empty"));
+        out.options.file = LocalPath(files.front());
+    }
+    return out;
+}
+
+void UseCodePage(const Options& options) {
+    const std::optional<CodePage::Codec> codec = options.codePage.isEmpty()
+                                                     ? CodePageMenu::Remembered()
+                                                     : CodePage::Codec::ByName(options.codePage);
+    CodePage::SetCurrent(codec ? *codec : CodePage::Codec::Windows1252());
+}
+
+void OpenWhenRunning(TForm1& form, const Options& options) {
+    if (options.file.isEmpty())
+        return;
+    const QString path = options.file;
+    // Queued behind the window's first showing: the file loads in the shown
+    // window, before the splash comes up over it.
+    QTimer::singleShot(0, &form, [form = QPointer<TForm1>(&form), path] {
+        if (!form)
+            return;
+        try {
+            form->OpenNamedFile(path);
+        } catch (...) {
+            DarvelApplication::ShowCurrentError();
+        }
+    });
+}
+
+}  // namespace CommandLine
