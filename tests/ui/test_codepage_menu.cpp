@@ -197,17 +197,17 @@ void TestCodePageMenu::switchRedrawsEveryWindowAndChangesNoByte() {
     TStringGrid* grid = w.form1.StringGrid1;
     QCOMPARE(GridText(grid, 1), QStringLiteral("\u00cf\u00f0\u00e8\u00e2\u00e5\u00f2"));
 
-    // Something of everything that shows bytes: the import grid, row 2 in
-    // the editor box with text typed and not yet validated, a search text
-    // and a status text.
+    // Something of everything that shows bytes: the import grid, row 3 (with
+    // a no-break space and an undefined byte) in the editor box with text
+    // typed and not yet validated, a search text and a status text.
     w.dialogs.QueueFile(w.path);
     w.form1.SpeedButton8Click();
     QTableView* importGrid = w.import.sgImport;
-    uitest::PressTextCell(w.form1, 2);
+    uitest::PressTextCell(w.form1, 3);
     w.form1.Memo1->moveCursor(QTextCursor::End);
     uitest::TypeText(w.form1.Memo1, QStringLiteral("\u00c6"));  // the byte 0xC6
     const std::string memoBytes = w.form1.MemoBytes();
-    QCOMPARE(memoBytes, CyrillicStrings[1].text + "\xc6");
+    QCOMPARE(memoBytes, CyrillicStrings[2].text + "\xc6");
     w.form1.Memo1->moveCursor(QTextCursor::Left);
     const int memoCaret = w.form1.Memo1->textCursor().position();
     w.search.Edit1->setText(QStringLiteral("\u00e4\u00e5\u00ed\u00fc"));
@@ -221,7 +221,8 @@ void TestCodePageMenu::switchRedrawsEveryWindowAndChangesNoByte() {
     QCOMPARE(GridText(grid, 2), QStringLiteral("Добрый день"));
     QCOMPARE(GridText(grid, 1, 1), QStringLiteral("101"));
     QCOMPARE(GridText(importGrid, 2), QStringLiteral("Добрый день"));
-    QCOMPARE(w.form1.Memo1->toPlainText(), QStringLiteral("Добрый деньЖ"));
+    QCOMPARE(w.form1.Memo1->document()->toRawText(), CodePage::ToUnicode(memoBytes));
+    QVERIFY(w.form1.Memo1->document()->toRawText().endsWith(QStringLiteral("cЖ")));
     QCOMPARE(w.form1.MemoBytes(), memoBytes);
     QCOMPARE(w.form1.Memo1->textCursor().position(), memoCaret);
     QCOMPARE(w.search.Edit1->text(), QStringLiteral("день"));
