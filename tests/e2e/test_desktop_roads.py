@@ -1,0 +1,87 @@
+"""Roads of a program started the way a desktop starts it: with a file from
+the file manager ("Open with", a double click) or from a terminal, and with
+the code page of the user's language. Under Xvfb, driven with xdotool; what
+the grid shows is read from its pixels, what was typed from the saved file."""
+
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from desktop import def_bytes, read_def  # noqa: E402
+import test_roads  # noqa: E402
+from test_roads import Roads, ROW_H, row_y, MEMO, VALIDATE  # noqa: E402
+
+# The grid's font (Times New Roman bold, which the system replaces with
+# Liberation Serif).
+GRID_FONT = test_roads.STATUS_FONT
+# The text column at the starting size: after the 55 + 64 + 64 pixels of the
+# fixed columns, to a little short of its right end.
+TEXT_LEFT, TEXT_WIDTH = 188, 320
+
+
+class DesktopRoads(unittest.TestCase):
+    setUp = Roads.setUp
+    _splash = Roads._splash
+    file_dialog = Roads.file_dialog
+    back_to_main = Roads.back_to_main
+    save_as = Roads.save_as
+    click_row = Roads.click_row
+    write_def = Roads.write_def
+    assert_alive = Roads.assert_alive
+
+    def start_with(self, *args):
+        # A settings folder of the road's own: no code page remembered from
+        # another run.
+        self.d.env["XDG_CONFIG_HOME"] = os.path.join(self.work, "config")
+        plain = self.d.start
+        self.d.start = lambda argv, cwd=None: plain(list(argv) + list(args), cwd)
+        try:
+            return Roads.start_program(self)
+        finally:
+            self.d.start = plain
+
+    def grid_text(self, row, candidates):
+        x, y, _, _ = self.d.geometry(self.main)
+        top = y + row_y(row) - ROW_H // 2 + 1
+        return self.d.read_text(x + TEXT_LEFT, top, TEXT_WIDTH, ROW_H - 2, candidates, GRID_FONT)
+
+    def status_text(self, candidates):
+        x, y, _, h = self.d.geometry(self.main)
+        return self.d.read_text(x + 3, y + h - 17, 144, 14, candidates, GRID_FONT)
+
+    # --- the roads --------------------------------------------------------
+    def test_file_on_command_line(self):
+        entries = [(7, b"Greetings from the start"), (8, b"Second line"), (9, b"EndOfFile!")]
+        src = self.write_def("started.def", entries)
+        self.start_with(src)
+        # Row 2 made current, so row 1 shows as any other row.
+        self.click_row(2)
+        self.assertEqual(self.grid_text(1, ["Greetings from the start", "Second line", "EndOfFile!", ""]),
+                         "Greetings from the start")
+        self.assertEqual(self.status_text(["File loaded", "Click \"Open\" ...", "Reading string : 0001"]),
+                         "File loaded")
+        # The table is the file's: Save as writes it back unchanged.
+        saved = self.save_as(os.path.join(self.work, "copy.def"))
+        self.assertEqual(saved, def_bytes(entries))
+        self.assert_alive()
+
+    def test_codepage_on_command_line(self):
+        hello, world = "Привет".encode("cp1251"), "Мир".encode("cp1251")
+        entries = [(1, hello), (2, b"old"), (3, b"EndOfFile!")]
+        src = self.write_def("cyrillic.def", entries)
+        self.start_with("--codepage", "windows-1251", src)
+        self.click_row(2)
+        self.assertEqual(self.grid_text(1, ["Привет", hello.decode("cp1252"), "old", "Мир"]), "Привет")
+        # Typed Cyrillic goes into the table as windows-1251 bytes.
+        self.d.click(self.main, *MEMO)
+        self.d.key(self.main, "ctrl+a")
+        self.d.type(self.main, "Мир")
+        self.d.click(self.main, *VALIDATE)
+        saved = self.save_as(os.path.join(self.work, "typed.def"))
+        self.assertEqual(read_def(saved), [(1, hello), (2, world), (3, b"EndOfFile!")])
+        self.assert_alive()
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
