@@ -38,7 +38,32 @@ QString LocalPath(const QString& argument) {
     return QFileInfo(path).absoluteFilePath();
 }
 
+// The names, a few to a line under a heading.
+QString CodePageList() {
+    QString out = QStringLiteral("\nCode pages (for --codepage):\n");
+    QString line;
+    for (const QString& name : CodePage::AvailableNames()) {
+        if (!line.isEmpty() && line.size() + name.size() + 2 > 76) {
+            out += QStringLiteral("  ") + line + QStringLiteral(",\n");
+            line.clear();
+        }
+        line += (line.isEmpty() ? QString() : QStringLiteral(", ")) + name;
+    }
+    return out + QStringLiteral("  ") + line + QLatin1Char('\n');
+}
+
 }  // namespace
+
+bool MayHoldToolkitOptions(const QStringList& arguments) {
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& a = arguments[i];
+        if (a == QLatin1String("--"))
+            return false;
+        if (a.size() > 2 && a.startsWith(QLatin1Char('-')) && a.at(1) != QLatin1Char('-'))
+            return true;
+    }
+    return false;
+}
 
 Outcome Parse(const QStringList& arguments) {
     QCommandLineParser parser;
@@ -63,8 +88,14 @@ Outcome Parse(const QStringList& arguments) {
     Outcome out;
     if (parser.isSet(help)) {
         out.run = false;
-        out.output = parser.helpText() + QStringLiteral("\nCode pages:\n  ") +
-                     CodePage::AvailableNames().join(QStringLiteral(", ")) + QLatin1Char('\n');
+        // The parser names the program after the file it runs from, or not
+        // at all before the application exists: the usage line names it here.
+        QString text = parser.helpText();
+        const QString usage = QStringLiteral("Usage: ");
+        const qsizetype end = text.indexOf(QLatin1Char(' '), usage.size());
+        if (text.startsWith(usage) && end > 0)
+            text.replace(usage.size(), end - usage.size(), ProgramName);
+        out.output = text + CodePageList();
         return out;
     }
     if (parser.isSet(version)) {
@@ -76,8 +107,7 @@ Outcome Parse(const QStringList& arguments) {
         const QString name = parser.value(codePage);
         const std::optional<CodePage::Codec> codec = CodePage::Codec::ByName(name);
         if (!codec)
-            return Refused(QStringLiteral("unknown code page '%1' (one of: %2)")
-                               .arg(name, CodePage::AvailableNames().join(QStringLiteral(", "))));
+            return Refused(QStringLiteral("unknown code page '%1'; --help lists those offered").arg(name));
         out.options.codePage = codec->Name();
     }
     const QStringList files = parser.positionalArguments();

@@ -24,6 +24,11 @@ struct Outcome {
 // Reads the arguments (the first is the program). Never prints, never exits.
 Outcome Parse(const QStringList& arguments);
 
+// Whether an argument looks like one of the toolkit's own options, which
+// start with a single dash and a word (-platform, -style); ours are -h, -v
+// and --words.
+bool MayHoldToolkitOptions(const QStringList& arguments);
+
 // The code page of the run: the one named on the command line, else the one
 // last chosen in the menu, else windows-1252. Call before the windows exist.
 void UseCodePage(const Options& options);

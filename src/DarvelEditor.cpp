@@ -16,13 +16,15 @@ int Finish(const CommandLine::Outcome& outcome) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // --help and --version answer without a display. Anything else is read
-    // once the application has taken its own options (-platform, -style ...).
+    // --help, --version and a wrong command line are answered without a
+    // display. Only when the toolkit's own options (-platform, -style ...)
+    // may be among the arguments is the line read again once the application
+    // has taken those out.
     QStringList raw;
     for (int i = 0; i < argc; ++i)
         raw.append(QString::fromLocal8Bit(argv[i]));
     const CommandLine::Outcome early = CommandLine::Parse(raw);
-    if (!early.run && early.exitCode == 0)
+    if (!early.run && (early.exitCode == 0 || !CommandLine::MayHoldToolkitOptions(raw)))
         return Finish(early);
 
     DarvelApplication app(argc, argv);

@@ -28,6 +28,8 @@ private slots:
     void parse_data();
     void parse();
     void helpListsTheCodePages();
+    void toolkitOptions_data();
+    void toolkitOptions();
     void codePageOfTheRun();
     void fileOpensAsOpenWould();
     void fileErrorsShowInTheProgramsBoxes_data();
@@ -102,9 +104,28 @@ void TestCommandLine::helpListsTheCodePages() {
     QVERIFY(!out.run);
     QCOMPARE(out.exitCode, 0);
     QVERIFY(out.output.contains(QStringLiteral("--codepage <NAME>")));
-    QVERIFY(out.output.contains(QStringLiteral("[FILE]")));
+    QVERIFY(out.output.startsWith(QStringLiteral("Usage: DarvelEditor [options] [FILE]\n")));
     for (const QString& name : CodePage::AvailableNames())
         QVERIFY2(out.output.contains(name), qPrintable(name));
+}
+
+// A wrong command line is answered before the application (and a display)
+// exists, unless the toolkit's own options may be in it.
+void TestCommandLine::toolkitOptions_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("may");
+    QTest::newRow("none") << QStringList{"a.def"} << false;
+    QTest::newRow("ours") << QStringList{"-h", "-v", "--codepage", "x", "--version"} << false;
+    QTest::newRow("platform") << QStringList{"-platform", "offscreen", "a.def"} << true;
+    QTest::newRow("style with =") << QStringList{"-style=fusion"} << true;
+    QTest::newRow("after --, a file") << QStringList{"--", "-platform"} << false;
+}
+
+void TestCommandLine::toolkitOptions() {
+    QFETCH(QStringList, args);
+    QFETCH(bool, may);
+    args.prepend(QStringLiteral("DarvelEditor"));
+    QCOMPARE(CommandLine::MayHoldToolkitOptions(args), may);
 }
 
 void TestCommandLine::codePageOfTheRun() {
