@@ -15,9 +15,10 @@ deb=$(ls "$out"/*.deb)
 fail=0
 
 # lintian: errors fail; warnings and notes are shown for the record.
-if ! lintian --fail-on error --display-info "$deb" 2>&1 | grep -v 'running with root privileges' | tee "$out/lintian.log"; then
-  echo "package: lintian reports errors"; fail=1
-fi
+rc=0
+lintian --fail-on error --display-info "$deb" >"$out/lintian.log" 2>&1 || rc=$?
+grep -v 'running with root privileges' "$out/lintian.log" || true
+[ $rc -eq 0 ] || { echo "package: lintian reports errors (exit $rc)"; fail=1; }
 
 tree="$out/tree"
 dpkg-deb -x "$deb" "$tree"
