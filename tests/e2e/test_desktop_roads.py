@@ -12,6 +12,9 @@ from desktop import def_bytes, read_def  # noqa: E402
 import test_roads  # noqa: E402
 from test_roads import Roads, ROW_H, row_y, MEMO, VALIDATE  # noqa: E402
 
+DESKTOP_ENTRY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "packaging",
+                             "darvel-editor.desktop")
+
 # The grid's font (Times New Roman bold, which the system replaces with
 # Liberation Serif).
 GRID_FONT = test_roads.STATUS_FONT
@@ -50,11 +53,23 @@ class DesktopRoads(unittest.TestCase):
         x, y, _, h = self.d.geometry(self.main)
         return self.d.read_text(x + 3, y + h - 17, 144, 14, candidates, GRID_FONT)
 
+    def desktop_arguments(self, path):
+        """The arguments a file manager gives the program for "Open with":
+        the menu entry's Exec line, its field code %f replaced by the file as
+        one argument (the desktop entry specification's rule)."""
+        with open(DESKTOP_ENTRY, encoding="utf-8") as f:
+            exec_line = next(line.split("=", 1)[1].strip() for line in f if line.startswith("Exec="))
+        words = exec_line.split()
+        self.assertEqual(words[0], "DarvelEditor")
+        self.assertIn("%f", words, "the menu entry does not pass the file")
+        return [path if w == "%f" else w for w in words[1:]]
+
     # --- the roads --------------------------------------------------------
     def test_file_on_command_line(self):
         entries = [(7, b"Greetings from the start"), (8, b"Second line"), (9, b"EndOfFile!")]
-        src = self.write_def("started.def", entries)
-        self.start_with(src)
+        # A name with a blank, as file managers pass them.
+        src = self.write_def("started texts.def", entries)
+        self.start_with(*self.desktop_arguments(src))
         # Row 2 made current, so row 1 shows as any other row.
         self.click_row(2)
         self.assertEqual(self.grid_text(1, ["Greetings from the start", "Second line", "EndOfFile!", ""]),
