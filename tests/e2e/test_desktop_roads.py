@@ -4,7 +4,9 @@ the code page of the user's language. Under Xvfb, driven with xdotool; what
 the grid shows is read from its pixels, what was typed from the saved file."""
 
 import os
+import subprocess
 import sys
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -43,6 +45,11 @@ class DesktopRoads(unittest.TestCase):
             return Roads.start_program(self)
         finally:
             self.d.start = plain
+
+    def keyboard(self, layout):
+        subprocess.run(["setxkbmap", "-display", self.d.display, "-layout", layout], check=True)
+        # The program takes the new layout from the server's notice.
+        time.sleep(0.7)
 
     def grid_text(self, row, candidates):
         x, y, _, _ = self.d.geometry(self.main)
@@ -91,7 +98,12 @@ class DesktopRoads(unittest.TestCase):
         # Typed Cyrillic goes into the table as windows-1251 bytes.
         self.d.click(self.main, *MEMO)
         self.d.key(self.main, "ctrl+a")
+        # Typed on a Russian keyboard layout, as a person typing Russian
+        # does. (Without it xdotool maps a spare key anew for each letter, and
+        # a key pressed right after its mapping changed is now and then lost.)
+        self.keyboard("ru")
         self.d.type(self.main, "Мир")
+        self.keyboard("us")
         self.d.click(self.main, *VALIDATE)
         saved = self.save_as(os.path.join(self.work, "typed.def"))
         self.assertEqual(read_def(saved), [(1, hello), (2, world), (3, b"EndOfFile!")])
