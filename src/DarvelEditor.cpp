@@ -1,11 +1,37 @@
+#include <cstdio>
+
 #include "Application.h"
+#include "CommandLine.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit3.h"
 #include "Unit4.h"
 
+namespace {
+int Finish(const CommandLine::Outcome& outcome) {
+    std::fputs(outcome.output.toLocal8Bit().constData(), stdout);
+    std::fputs(outcome.error.toLocal8Bit().constData(), stderr);
+    return outcome.exitCode;
+}
+}  // namespace
+
 int main(int argc, char** argv) {
+    // --help, --version and a wrong command line are answered without a
+    // display. Only when the toolkit's own options (-platform, -style ...)
+    // may be among the arguments is the line read again once the application
+    // has taken those out.
+    QStringList raw;
+    for (int i = 0; i < argc; ++i)
+        raw.append(QString::fromLocal8Bit(argv[i]));
+    const CommandLine::Outcome early = CommandLine::Parse(raw);
+    if (!early.run && (early.exitCode == 0 || !CommandLine::MayHoldToolkitOptions(raw)))
+        return Finish(early);
+
     DarvelApplication app(argc, argv);
+    const CommandLine::Outcome command = CommandLine::Parse(QCoreApplication::arguments());
+    if (!command.run)
+        return Finish(command);
+    CommandLine::UseCodePage(command.options);
 
     // Created in this order and kept for the whole run; only the main window
     // is shown. Closing it ends the program.
@@ -16,5 +42,6 @@ int main(int argc, char** argv) {
     form1.SetWindows(&frmSearch, &form3, &frmImport);
 
     form1.show();
+    CommandLine::OpenWhenRunning(form1, command.options);
     return app.exec();
 }

@@ -33,6 +33,7 @@
 #include "Application.h"
 #include "CodePage.h"
 #include "CodePageInput.h"
+#include "CodePageMenu.h"
 #include "MainWindowGrid.h"
 #include "MainWindowParts.h"
 #include "Modal.h"
@@ -287,6 +288,7 @@ void TForm1::BuildGridPanel() {
     connect(ShowStringNo1, &QAction::triggered, this, &TForm1::ShowStringNo1Click);
     connect(ShowStringID1, &QAction::triggered, this, &TForm1::ShowStringID1Click);
     connect(ShowStringPos1, &QAction::triggered, this, &TForm1::ShowStringPos1Click);
+    CodePageMenu::Attach(PopupMenu1);
     connect(StringGrid1, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
         if (StringGrid1->isEnabled())
             PopupMenu1->popup(StringGrid1->viewport()->mapToGlobal(p));
@@ -508,6 +510,11 @@ void TForm1::OpenFile(const QString& path) {
     undoText_.clear();
     SpeedButton7->setEnabled(false);
     unsaved_ = false;
+}
+
+void TForm1::OpenNamedFile(const QString& path) {
+    lastOpenPath_ = path;
+    OpenFile(path);
 }
 
 void TForm1::SpeedButton2Click() {

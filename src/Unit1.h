@@ -61,6 +61,9 @@ public:
     // Open after the dialog: the extension check, the load, and the controls
     // a finished load enables.
     void OpenFile(const QString& path);
+    // Open of a file named at start: as OpenFile, and the open dialog then
+    // starts from that file, as if it had been chosen there.
+    void OpenNamedFile(const QString& path);
 
     // --- state, for the program's own use and its tests -------------------
     // The table holds changes not saved since the last Open or Save as.

@@ -6,7 +6,7 @@ DARVEL_PACKAGES=(
   qt6-base-dev libgl-dev libjpeg62-turbo-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  xvfb xdotool x11-utils imagemagick
+  xvfb xdotool x11-utils x11-xkb-utils imagemagick
   fonts-liberation fontconfig
   file dpkg-dev desktop-file-utils shared-mime-info python3
   libgettextpo-dev libcsv-dev libcli11-dev

@@ -18,7 +18,7 @@ done
 [ -x "$stage/usr/bin/DarvelEditor" ] || { echo "not executable: usr/bin/DarvelEditor"; fail=1; }
 desktop="$stage/usr/share/applications/darvel-editor.desktop"
 if [ -f "$desktop" ]; then
-  grep -qx 'Exec=DarvelEditor' "$desktop" || { echo "desktop entry: wrong Exec"; fail=1; }
+  grep -qx 'Exec=DarvelEditor %f' "$desktop" || { echo "desktop entry: wrong Exec (the file opened with it is not passed)"; fail=1; }
   grep -qx 'Icon=darvel-editor' "$desktop" || { echo "desktop entry: wrong Icon"; fail=1; }
   grep -q '^MimeType=.*application/x-darvel-def;' "$desktop" || { echo "desktop entry: no def type"; fail=1; }
   if command -v desktop-file-validate >/dev/null 2>&1; then

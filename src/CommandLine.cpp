@@ -1,0 +1,148 @@
+#include "CommandLine.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+
+#include "Application.h"
+#include "CodePage.h"
+#include "CodePageMenu.h"
+#include "Unit1.h"
+
+namespace CommandLine {
+namespace {
+
+const QString ProgramName = QStringLiteral("DarvelEditor");
+
+Outcome Refused(const QString& reason) {
+    Outcome out;
+    out.run = false;
+    out.exitCode = 2;
+    out.error = ProgramName + QStringLiteral(": ") + reason + QLatin1Char('\n') +
+                QStringLiteral("Try '%1 --help' for more information.\n").arg(ProgramName);
+    return out;
+}
+
+// A file manager may hand over a file:// address; everything else is a path,
+// made absolute so that the window shows the file's full path.
+QString LocalPath(const QString& argument) {
+    QString path = argument;
+    if (argument.startsWith(QLatin1String("file://"))) {
+        const QUrl url(argument);
+        if (url.isLocalFile())
+            path = url.toLocalFile();
+    }
+    return QFileInfo(path).absoluteFilePath();
+}
+
+// The names, a few to a line under a heading.
+QString CodePageList() {
+    QString out = QStringLiteral("\nCode pages (for --codepage):\n");
+    QString line;
+    for (const QString& name : CodePage::AvailableNames()) {
+        if (!line.isEmpty() && line.size() + name.size() + 2 > 76) {
+            out += QStringLiteral("  ") + line + QStringLiteral(",\n");
+            line.clear();
+        }
+        line += (line.isEmpty() ? QString() : QStringLiteral(", ")) + name;
+    }
+    return out + QStringLiteral("  ") + line + QLatin1Char('\n');
+}
+
+}  // namespace
+
+bool MayHoldToolkitOptions(const QStringList& arguments) {
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& a = arguments[i];
+        if (a == QLatin1String("--"))
+            return false;
+        if (a.size() > 2 && a.startsWith(QLatin1Char('-')) && a.at(1) != QLatin1Char('-'))
+            return true;
+    }
+    return false;
+}
+
+Outcome Parse(const QStringList& arguments) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Edits the texts of Darvel def files."));
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Shows this help and ends."));
+    const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("Shows the program's version and ends."));
+    const QCommandLineOption codePage(
+        QStringLiteral("codepage"),
+        QStringLiteral("Shows and types texts in the single-byte code page NAME for this run "
+                       "(the default is the one last chosen in the grid's menu, else windows-1252)."),
+        QStringLiteral("NAME"));
+    parser.addOption(help);
+    parser.addOption(version);
+    parser.addOption(codePage);
+    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("A def file to open at start."),
+                                 QStringLiteral("[FILE]"));
+
+    if (!parser.parse(arguments))
+        return Refused(parser.errorText());
+    Outcome out;
+    if (parser.isSet(help)) {
+        out.run = false;
+        // The parser names the program after the file it runs from, or not
+        // at all before the application exists: the usage line names it here.
+        QString text = parser.helpText();
+        const QString usage = QStringLiteral("Usage: ");
+        const qsizetype end = text.indexOf(QLatin1Char(' '), usage.size());
+        if (text.startsWith(usage) && end > 0)
+            text.replace(usage.size(), end - usage.size(), ProgramName);
+        out.output = text + CodePageList();
+        return out;
+    }
+    if (parser.isSet(version)) {
+        out.run = false;
+        out.output = ProgramName + QStringLiteral(" 2.1\n");
+        return out;
+    }
+    if (parser.isSet(codePage)) {
+        const QString name = parser.value(codePage);
+        const std::optional<CodePage::Codec> codec = CodePage::Codec::ByName(name);
+        if (!codec)
+            return Refused(QStringLiteral("unknown code page '%1'; --help lists those offered").arg(name));
+        out.options.codePage = codec->Name();
+    }
+    const QStringList files = parser.positionalArguments();
+    if (files.size() > 1)
+        return Refused(QStringLiteral("only one file can be opened, %1 were given").arg(files.size()));
+    if (!files.isEmpty()) {
+        if (files.front().isEmpty())
+            return Refused(QStringLiteral("the file name is empty"));
+        out.options.file = LocalPath(files.front());
+    }
+    return out;
+}
+
+void UseCodePage(const Options& options) {
+    const std::optional<CodePage::Codec> codec = options.codePage.isEmpty()
+                                                     ? CodePageMenu::Remembered()
+                                                     : CodePage::Codec::ByName(options.codePage);
+    CodePage::SetCurrent(codec ? *codec : CodePage::Codec::Windows1252());
+}
+
+void OpenWhenRunning(TForm1& form, const Options& options) {
+    if (options.file.isEmpty())
+        return;
+    const QString path = options.file;
+    // Queued behind the window's first showing: the file loads in the shown
+    // window, before the splash comes up over it.
+    QTimer::singleShot(0, &form, [form = QPointer<TForm1>(&form), path] {
+        if (!form)
+            return;
+        try {
+            form->OpenNamedFile(path);
+        } catch (...) {
+            DarvelApplication::ShowCurrentError();
+        }
+    });
+}
+
+}  // namespace CommandLine

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class TForm1;
+
+// The program's command line: DarvelEditor [--codepage NAME] [FILE].
+namespace CommandLine {
+
+struct Options {
+    QString file;      // an absolute path, or empty
+    QString codePage;  // the code page's own name (e.g. "windows-1251"), or empty
+};
+
+struct Outcome {
+    bool run = true;   // false: print what is below and end with exitCode
+    int exitCode = 0;  // 0 for --help and --version, 2 for a wrong command line
+    QString output;    // for stdout (--help, --version)
+    QString error;     // for stderr, one line naming the program
+    Options options;
+};
+
+// Reads the arguments (the first is the program). Never prints, never exits.
+Outcome Parse(const QStringList& arguments);
+
+// Whether an argument looks like one of the toolkit's own options, which
+// start with a single dash and a word (-platform, -style); ours are -h, -v
+// and --words.
+bool MayHoldToolkitOptions(const QStringList& arguments);
+
+// The code page of the run: the one named on the command line, else the one
+// last chosen in the menu, else windows-1252. Call before the windows exist.
+void UseCodePage(const Options& options);
+
+// Opens the file named on the command line once the event loop runs, exactly
+// as Open would after the dialog; its errors show in the program's boxes.
+void OpenWhenRunning(TForm1& form, const Options& options);
+
+}  // namespace CommandLine

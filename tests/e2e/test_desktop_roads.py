@@ -1,0 +1,114 @@
+"""Roads of a program started the way a desktop starts it: with a file from
+the file manager ("Open with", a double click) or from a terminal, and with
+the code page of the user's language. Under Xvfb, driven with xdotool; what
+the grid shows is read from its pixels, what was typed from the saved file."""
+
+import os
+import subprocess
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from desktop import def_bytes, read_def  # noqa: E402
+import test_roads  # noqa: E402
+from test_roads import Roads, ROW_H, row_y, MEMO, VALIDATE  # noqa: E402
+
+DESKTOP_ENTRY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "packaging",
+                             "darvel-editor.desktop")
+
+# The grid's font (Times New Roman bold, which the system replaces with
+# Liberation Serif).
+GRID_FONT = test_roads.STATUS_FONT
+# The text column at the starting size: after the 55 + 64 + 64 pixels of the
+# fixed columns, to a little short of its right end.
+TEXT_LEFT, TEXT_WIDTH = 188, 320
+
+
+class DesktopRoads(unittest.TestCase):
+    setUp = Roads.setUp
+    _splash = Roads._splash
+    file_dialog = Roads.file_dialog
+    back_to_main = Roads.back_to_main
+    save_as = Roads.save_as
+    click_row = Roads.click_row
+    write_def = Roads.write_def
+    assert_alive = Roads.assert_alive
+
+    def start_with(self, *args):
+        # A settings folder of the road's own: no code page remembered from
+        # another run.
+        self.d.env["XDG_CONFIG_HOME"] = os.path.join(self.work, "config")
+        plain = self.d.start
+        self.d.start = lambda argv, cwd=None: plain(list(argv) + list(args), cwd)
+        try:
+            return Roads.start_program(self)
+        finally:
+            self.d.start = plain
+
+    def keyboard(self, layout):
+        subprocess.run(["setxkbmap", "-display", self.d.display, "-layout", layout], check=True)
+        # The program takes the new layout from the server's notice.
+        time.sleep(0.7)
+
+    def grid_text(self, row, candidates):
+        x, y, _, _ = self.d.geometry(self.main)
+        top = y + row_y(row) - ROW_H // 2 + 1
+        return self.d.read_text(x + TEXT_LEFT, top, TEXT_WIDTH, ROW_H - 2, candidates, GRID_FONT)
+
+    def status_text(self, candidates):
+        x, y, _, h = self.d.geometry(self.main)
+        return self.d.read_text(x + 3, y + h - 17, 144, 14, candidates, GRID_FONT)
+
+    def desktop_arguments(self, path):
+        """The arguments a file manager gives the program for "Open with":
+        the menu entry's Exec line, its field code %f replaced by the file as
+        one argument (the desktop entry specification's rule)."""
+        with open(DESKTOP_ENTRY, encoding="utf-8") as f:
+            exec_line = next(line.split("=", 1)[1].strip() for line in f if line.startswith("Exec="))
+        words = exec_line.split()
+        self.assertEqual(words[0], "DarvelEditor")
+        self.assertIn("%f", words, "the menu entry does not pass the file")
+        return [path if w == "%f" else w for w in words[1:]]
+
+    # --- the roads --------------------------------------------------------
+    def test_file_on_command_line(self):
+        entries = [(7, b"Greetings from the start"), (8, b"Second line"), (9, b"EndOfFile!")]
+        # A name with a blank, as file managers pass them.
+        src = self.write_def("started texts.def", entries)
+        self.start_with(*self.desktop_arguments(src))
+        # Row 2 made current, so row 1 shows as any other row.
+        self.click_row(2)
+        self.assertEqual(self.grid_text(1, ["Greetings from the start", "Second line", "EndOfFile!", ""]),
+                         "Greetings from the start")
+        self.assertEqual(self.status_text(["File loaded", "Click \"Open\" ...", "Reading string : 0001"]),
+                         "File loaded")
+        # The table is the file's: Save as writes it back unchanged.
+        saved = self.save_as(os.path.join(self.work, "copy.def"))
+        self.assertEqual(saved, def_bytes(entries))
+        self.assert_alive()
+
+    def test_codepage_on_command_line(self):
+        hello, world = "Привет".encode("cp1251"), "Мир".encode("cp1251")
+        entries = [(1, hello), (2, b"old"), (3, b"EndOfFile!")]
+        src = self.write_def("cyrillic.def", entries)
+        self.start_with("--codepage", "windows-1251", src)
+        self.click_row(2)
+        self.assertEqual(self.grid_text(1, ["Привет", hello.decode("cp1252"), "old", "Мир"]), "Привет")
+        # Typed Cyrillic goes into the table as windows-1251 bytes.
+        self.d.click(self.main, *MEMO)
+        self.d.key(self.main, "ctrl+a")
+        # Typed on a Russian keyboard layout, as a person typing Russian
+        # does. (Without it xdotool maps a spare key anew for each letter, and
+        # a key pressed right after its mapping changed is now and then lost.)
+        self.keyboard("ru")
+        self.d.type(self.main, "Мир")
+        self.keyboard("us")
+        self.d.click(self.main, *VALIDATE)
+        saved = self.save_as(os.path.join(self.work, "typed.def"))
+        self.assertEqual(read_def(saved), [(1, hello), (2, world), (3, b"EndOfFile!")])
+        self.assert_alive()
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
