@@ -63,7 +63,7 @@ class DesktopRoads(unittest.TestCase):
     def desktop_arguments(self, path):
         """The arguments a file manager gives the program for "Open with":
         the menu entry's Exec line, its field code %f replaced by the file as
-        one argument (the desktop entry specification's rule)."""
+        one argument, as the freedesktop rules for desktop entries say."""
         with open(DESKTOP_ENTRY, encoding="utf-8") as f:
             exec_line = next(line.split("=", 1)[1].strip() for line in f if line.startswith("Exec="))
         words = exec_line.split()
