@@ -14,8 +14,12 @@ namespace {
 // Larger than any CSV of a def file (see XliffFormat.cpp).
 constexpr std::size_t kMaxCsvBytes = std::size_t{16} << 30;
 
+// Quoted when RFC 4180 needs it, and when it starts or ends with a blank, which
+// many readers trim from unquoted fields.
 void appendField(std::string& out, std::string_view field) {
-    if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
+    const bool blankEdge = !field.empty() && (field.front() == ' ' || field.front() == '\t' ||
+                                              field.back() == ' ' || field.back() == '\t');
+    if (!blankEdge && field.find_first_of(",\"\r\n") == std::string_view::npos) {
         out += field;
         return;
     }
@@ -53,6 +57,9 @@ struct CsvParser {
     CsvParser() {
         if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI) != 0)
             throw std::bad_alloc();
+        // libcsv trims blanks around fields unless told that nothing is one;
+        // a text's own blanks are part of it.
+        csv_set_space_func(&parser, [](unsigned char) { return 0; });
     }
     ~CsvParser() { csv_free(&parser); }
     CsvParser(const CsvParser&) = delete;

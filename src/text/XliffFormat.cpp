@@ -42,9 +42,9 @@ QString EscapeControls(const QString& text) {
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text.at(i).unicode();
         if (needsEscape(c)) {
-            out += QLatin1String("&#x") +
-                   QStringLiteral("%1").arg(static_cast<int>(c), 2, 16, QLatin1Char('0')).toUpper() +
-                   QLatin1Char(';');
+            // Lower-case hex without leading zeros, exactly as translate-toolkit
+            // writes and reads it.
+            out += QLatin1String("&#x") + QString::number(static_cast<int>(c), 16) + QLatin1Char(';');
         } else if (c == u'&' && hexReferenceAt(text, i) > 0) {
             out += QLatin1String("&#x26;");
         } else {

@@ -17,11 +17,13 @@
 //
 // XML 1.0 cannot carry the control characters U+0001..U+001F other than tab,
 // line feed and carriage return, yet a text may hold them. Such a character
-// is written as the literal text "&#xHH;" (in the file: "&amp;#xHH;"), the
-// escape translate-toolkit uses for them, and read back as the character. So
+// is written as the literal text "&#xH;" (lower-case hex without leading
+// zeros, in the file "&amp;#x15;"), the escape translate-toolkit uses for
+// them, and read back as the character (any case, leading zeros allowed). So
 // that a text which itself holds such a sequence survives, the '&' that opens
-// it is written as "&#x26;". A carriage return is written as "&#13;", so that
-// XML's line-end handling keeps it.
+// it is written as "&#x26;" (translate-toolkit shows that one as it stands).
+// A carriage return is written as "&#13;", so that XML's line-end handling
+// keeps it.
 namespace XliffFormat {
 
 struct WriteOptions {
