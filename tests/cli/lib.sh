@@ -4,7 +4,7 @@ set -uo pipefail
 : "${DARVEL_DEF:?path of darvel-def}"
 : "${DEFGEN:?path of defgen.py}"
 WORK=$(mktemp -d /tmp/darvel-cli.XXXXXX)
-trap 'rm -rf "$WORK"' EXIT
+[ -n "${DARVEL_KEEP_WORK:-}" ] && echo "work folder: $WORK" || trap 'rm -rf "$WORK"' EXIT
 cd "$WORK" || exit 2
 PASSED=0
 FAILED=0
