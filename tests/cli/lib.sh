@@ -3,6 +3,7 @@
 set -uo pipefail
 : "${DARVEL_DEF:?path of darvel-def}"
 : "${DEFGEN:?path of defgen.py}"
+HERE=$(cd "$(dirname "$0")" && pwd)
 WORK=$(mktemp -d /tmp/darvel-cli.XXXXXX)
 [ -n "${DARVEL_KEEP_WORK:-}" ] && echo "work folder: $WORK" || trap 'rm -rf "$WORK"' EXIT
 cd "$WORK" || exit 2
