@@ -166,12 +166,13 @@ int RunShow(const ShowOptions& options) {
     out.reserve(static_cast<std::size_t>(table.StringCount()) * 100 + 64);
     const bool json = options.format == "json";
     const bool csv = options.format == "csv";
+    const bool positions = options.positions;
     if (json)
         out += "[\n";
     else if (csv)
-        out += "StringNo,StringID,StringPos,Text\r\n";
+        out += positions ? "StringNo,StringID,StringPos,Text\r\n" : "StringNo,StringID,Text\r\n";
     else
-        out += "StringNo\tStringID\tStringPos\tText\n";
+        out += positions ? "StringNo\tStringID\tStringPos\tText\n" : "StringNo\tStringID\tText\n";
     for (int row = 1; row < table.RowCount(); ++row) {
         const std::string_view no = table.Cells(TStringTable::ColNo, row);
         const std::string_view id = table.Cells(TStringTable::ColId, row);
@@ -182,18 +183,25 @@ int RunShow(const ShowOptions& options) {
             out += std::to_string(row);
             out += ", \"StringID\": ";
             out += id;
-            out += ", \"StringPos\": ";
-            out += pos;
+            if (positions) {
+                out += ", \"StringPos\": ";
+                out += pos;
+            }
             out += ", \"Text\": ";
             out += jsonString(text, codec);
             out += row + 1 < table.RowCount() ? "},\n" : "}\n";
         } else if (csv) {
-            ((((out += no) += ',') += id) += ',') += pos;
+            ((out += no) += ',') += id;
+            if (positions)
+                (out += ',') += pos;
             out += ',';
             out += csvField(escapedLine(text, codec));
             out += "\r\n";
         } else {
-            ((((((out += no) += '\t') += id) += '\t') += pos) += '\t');
+            ((out += no) += '\t') += id;
+            if (positions)
+                (out += '\t') += pos;
+            out += '\t';
             out += escapedLine(text, codec);
             out += '\n';
         }

@@ -16,6 +16,7 @@ struct CommandFailure : std::runtime_error {
 struct ShowOptions {
     std::string file;
     std::string format = "tsv";  // tsv, csv or json
+    bool positions = true;       // the StringPos column
     std::string codepage = "windows-1252";
 };
 int RunShow(const ShowOptions& options);

@@ -36,6 +36,9 @@ int main(int argc, char** argv) {
     showCmd->add_option("--format", show.format, "Output format")
         ->check(CLI::IsMember({"tsv", "csv", "json"}))
         ->capture_default_str();
+    showCmd->add_flag("!--no-positions", show.positions,
+                      "Leave out StringPos, which shifts for every later string when a text changes "
+                      "length (for git's textconv)");
     addCodepage(showCmd, show.codepage);
 
     ExportOptions exp;
