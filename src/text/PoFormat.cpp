@@ -14,6 +14,10 @@
 namespace PoFormat {
 namespace {
 
+// gettext keeps this byte for itself (it joins msgctxt and msgid) and refuses
+// it in any string, escaped or not.
+constexpr char kContextSeparator = '\x04';
+
 // One PO string literal, "..." with gettext's escapes.
 void appendQuoted(std::string& out, std::string_view utf8) {
     out.push_back('"');
@@ -164,14 +168,17 @@ std::string Write(const TStringTable& table, const std::vector<std::optional<std
     for (int row = 1; row < table.RowCount(); ++row) {
         const std::string& key = keys[static_cast<std::size_t>(row - 1)];
         const std::string_view text = table.Cells(TStringTable::ColText, row);
+        const std::optional<std::string>* translation =
+            translations && !options.templateFile ? &(*translations)[static_cast<std::size_t>(row - 1)] : nullptr;
+        if (text.find(kContextSeparator) != std::string_view::npos ||
+            (translation && *translation && (*translation)->find(kContextSeparator) != std::string::npos))
+            throw Exchange::FormatError("the text of " + key + " holds the byte 0x04, which a PO file cannot carry");
         out.push_back('\n');
         if (text == Exchange::kEndOfFile)
             out += "#. Must stay \"EndOfFile!\": the import never replaces it.\n";
         out += "#: " + key + "\n";
         appendField(out, "msgctxt", key);
         appendField(out, "msgid", utf8Of(text, codec));
-        const std::optional<std::string>* translation =
-            translations && !options.templateFile ? &(*translations)[static_cast<std::size_t>(row - 1)] : nullptr;
         if (translation && *translation)
             appendField(out, "msgstr", utf8Of(**translation, codec));
         else

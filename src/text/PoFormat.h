@@ -15,6 +15,9 @@
 // entry's reference ("#: 1200"), which tools that drop msgctxt (a conversion
 // to XLIFF, for one) carry along. Control characters other than the ones PO
 // has escapes for are written as they are, as gettext's own tools write them.
+// gettext refuses the byte 0x04 in any form; a def file's reader never lets
+// it into a text (it drops 0x01..0x14), and Write refuses a table that holds
+// it (Exchange::FormatError) rather than write a PO no tool can read.
 namespace PoFormat {
 
 struct WriteOptions {

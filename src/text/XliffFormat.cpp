@@ -34,6 +34,18 @@ qsizetype hexReferenceAt(const QString& text, qsizetype i) {
 
 QString toQString(std::string_view bytes, const CodePage::Codec& codec) { return codec.ToUnicode(bytes); }
 
+// Text content whose carriage returns survive a reader's line-end handling:
+// each one goes out as the character reference "&#13;".
+void writeText(QXmlStreamWriter& xml, const QString& text) {
+    qsizetype start = 0;
+    for (qsizetype cr = text.indexOf(u'\r'); cr >= 0; cr = text.indexOf(u'\r', start)) {
+        xml.writeCharacters(text.mid(start, cr - start));
+        xml.writeEntityReference(QStringLiteral("#13"));
+        start = cr + 1;
+    }
+    xml.writeCharacters(text.mid(start));
+}
+
 }  // namespace
 
 QString EscapeControls(const QString& text) {
@@ -115,11 +127,13 @@ std::string Write(const TStringTable& table, const std::vector<std::optional<std
             translations ? &(*translations)[static_cast<std::size_t>(row - 1)] : nullptr;
         if (translation && *translation)
             xml.writeAttribute(QStringLiteral("approved"), QStringLiteral("yes"));
-        xml.writeTextElement(QStringLiteral("source"), EscapeControls(toQString(text, codec)));
+        xml.writeStartElement(QStringLiteral("source"));
+        writeText(xml, EscapeControls(toQString(text, codec)));
+        xml.writeEndElement();
         if (translation && *translation) {
             xml.writeStartElement(QStringLiteral("target"));
             xml.writeAttribute(QStringLiteral("state"), QStringLiteral("translated"));
-            xml.writeCharacters(EscapeControls(toQString(**translation, codec)));
+            writeText(xml, EscapeControls(toQString(**translation, codec)));
             xml.writeEndElement();
         }
         if (text == Exchange::kEndOfFile)
