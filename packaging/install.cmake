@@ -22,3 +22,15 @@ set(CPACK_DEBIAN_PACKAGE_SECTION "editors")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation, shared-mime-info, desktop-file-utils")
 include(CPack)
+
+# darvel-def's manual page, compressed as Debian ships manual pages (the
+# program itself is installed by src/cli).
+if(DARVEL_BUILD_CLI)
+  set(DARVEL_DEF_MAN ${PROJECT_BINARY_DIR}/darvel-def.1.gz)
+  add_custom_command(OUTPUT ${DARVEL_DEF_MAN}
+    COMMAND sh -c "gzip -9 -n -c '${PROJECT_SOURCE_DIR}/packaging/darvel-def.1' > '${DARVEL_DEF_MAN}'"
+    DEPENDS ${PROJECT_SOURCE_DIR}/packaging/darvel-def.1
+    VERBATIM)
+  add_custom_target(darvel_def_manual ALL DEPENDS ${DARVEL_DEF_MAN})
+  install(FILES ${DARVEL_DEF_MAN} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
