@@ -1,5 +1,6 @@
 #include "Exchange.h"
 
+#include <cstdint>
 #include <unordered_map>
 
 namespace Exchange {
@@ -51,14 +52,41 @@ std::vector<std::optional<std::string>> TranslationsFor(const TStringTable& tabl
 
 namespace {
 
+// The byte of every UTF-16 code unit in one code page (-1: none), looked up
+// once per import instead of searched for each character of each text. NUL
+// has none: it would end the text early in the file.
+class ByteTable {
+public:
+    explicit ByteTable(const CodePage::Codec& codec) : bytes_(0x10000) {
+        for (std::size_t c = 0; c < bytes_.size(); ++c)
+            bytes_[c] = static_cast<std::int16_t>(c == 0 ? -1 : codec.ByteOf(static_cast<char16_t>(c)));
+    }
+    int operator[](char16_t c) const { return bytes_[c]; }
+
+private:
+    std::vector<std::int16_t> bytes_;
+};
+
 // The bytes for a translation; false (and the characters in `lacking`) when
-// the code page cannot hold it. A NUL can never be held: it would end the text.
-bool encodeTranslation(const QString& text, const CodePage::Codec& codec, bool lossy, std::string& out,
-                       QString& lacking) {
-    QString bad;
-    const bool complete = codec.Encode(text, out, &bad) && !text.contains(QChar(0));
+// the code page cannot hold it.
+bool encodeTranslation(const QString& text, const CodePage::Codec& codec, const ByteTable& table, bool lossy,
+                       std::string& out, QString& lacking) {
+    out.resize(static_cast<std::size_t>(text.size()));
+    const char16_t* chars = reinterpret_cast<const char16_t*>(text.utf16());
+    bool complete = true;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const int b = table[chars[i]];
+        if (b < 0) {
+            complete = false;
+            break;
+        }
+        out[static_cast<std::size_t>(i)] = static_cast<char>(b);
+    }
     if (complete)
         return true;
+
+    QString bad;
+    codec.Encode(text, out, &bad);
     if (text.contains(QChar(0)) && !bad.contains(QChar(0)))
         bad.prepend(QChar(0));
     if (!lossy) {
@@ -66,10 +94,9 @@ bool encodeTranslation(const QString& text, const CodePage::Codec& codec, bool l
         return false;
     }
     out.clear();
-    out.reserve(static_cast<std::size_t>(text.size()));
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
-        const int b = c.unicode() == 0 ? -1 : codec.ByteOf(c.unicode());
+        const int b = table[c.unicode()];
         if (b >= 0) {
             out.push_back(static_cast<char>(b));
             continue;
@@ -93,6 +120,7 @@ ImportSummary ApplyTranslations(TStringTable& table, const std::vector<Unit>& un
         rowOf.emplace(keys[i], static_cast<int>(i) + 1);
 
     // Encode everything first, so that a failure changes nothing.
+    const ByteTable byteOf(codec);
     std::vector<std::optional<std::string>> bytesFor(keys.size());
     for (const Unit& unit : units) {
         const auto it = rowOf.find(unit.key);
@@ -107,7 +135,7 @@ ImportSummary ApplyTranslations(TStringTable& table, const std::vector<Unit>& un
             continue;
         std::string bytes;
         QString lacking;
-        if (!encodeTranslation(unit.text, codec, options.lossy, bytes, lacking)) {
+        if (!encodeTranslation(unit.text, codec, byteOf, options.lossy, bytes, lacking)) {
             summary.lacking.push_back({unit.key, lacking});
             continue;
         }
