@@ -196,8 +196,11 @@ std::vector<Exchange::Unit> Read(const std::string& fileName) {
     if (!file)
         throw Exchange::FormatError("not a PO file");
 
-    if (const char* header = po_file_domain_header(file.get(), nullptr)) {
-        std::unique_ptr<char, CFree> contentType(po_header_field(header, "Content-Type"));
+    // The header comes back as a fresh copy for the caller to free, though
+    // declared const.
+    std::unique_ptr<char, CFree> header(const_cast<char*>(po_file_domain_header(file.get(), nullptr)));
+    if (header) {
+        std::unique_ptr<char, CFree> contentType(po_header_field(header.get(), "Content-Type"));
         if (contentType) {
             std::string value(contentType.get());
             const auto at = value.find("charset=");
