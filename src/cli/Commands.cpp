@@ -226,27 +226,31 @@ int RunExport(const ExportOptions& options) {
     const auto* given = withTranslation ? &translations : nullptr;
 
     std::string bytes;
-    switch (*format) {
-    case Format::Po:
-    case Format::Pot: {
-        PoFormat::WriteOptions po;
-        po.templateFile = *format == Format::Pot;
-        po.project = baseName(options.file);
-        po.language = options.targetLanguage;
-        bytes = PoFormat::Write(table, given, codec, po);
-        break;
-    }
-    case Format::Xliff: {
-        XliffFormat::WriteOptions xliff;
-        xliff.original = baseName(options.file);
-        xliff.sourceLanguage = options.sourceLanguage;
-        xliff.targetLanguage = options.targetLanguage;
-        bytes = XliffFormat::Write(table, given, codec, xliff);
-        break;
-    }
-    case Format::Csv:
-        bytes = CsvFormat::Write(table, given, codec);
-        break;
+    try {
+        switch (*format) {
+        case Format::Po:
+        case Format::Pot: {
+            PoFormat::WriteOptions po;
+            po.templateFile = *format == Format::Pot;
+            po.project = baseName(options.file);
+            po.language = options.targetLanguage;
+            bytes = PoFormat::Write(table, given, codec, po);
+            break;
+        }
+        case Format::Xliff: {
+            XliffFormat::WriteOptions xliff;
+            xliff.original = baseName(options.file);
+            xliff.sourceLanguage = options.sourceLanguage;
+            xliff.targetLanguage = options.targetLanguage;
+            bytes = XliffFormat::Write(table, given, codec, xliff);
+            break;
+        }
+        case Format::Csv:
+            bytes = CsvFormat::Write(table, given, codec);
+            break;
+        }
+    } catch (const Exchange::FormatError& e) {
+        throw CommandFailure(options.output, e.what());
     }
     writeFile(options.output, bytes);
     std::fprintf(stderr, "darvel-def: %d strings written to %s\n", table.StringCount(), options.output.c_str());

@@ -114,6 +114,11 @@ int main(int argc, char** argv) {
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "darvel-def: out of memory\n");
         return 2;
+    } catch (const std::exception& e) {
+        // Every known failure names its file above; this keeps anything else
+        // to one line and the documented status.
+        std::fprintf(stderr, "darvel-def: %s\n", e.what());
+        return 2;
     }
     return 2;
 }
