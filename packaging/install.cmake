@@ -1,15 +1,7 @@
-# Installing like a desktop program: the program, its menu entry, its icon,
-# the def file type; and a Debian package of all of it.
+# Installing like a desktop program: the programs, the editor's menu entry,
+# its icon, the def file type, the manual pages; and a Debian package of all
+# of it.
 include(GNUInstallDirs)
-install(FILES ${PROJECT_SOURCE_DIR}/packaging/darvel-editor.desktop
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${PROJECT_SOURCE_DIR}/packaging/darvel-def.xml
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
-if(EXISTS ${PROJECT_SOURCE_DIR}/resources/icon.png)
-  install(FILES ${PROJECT_SOURCE_DIR}/resources/icon.png
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/64x64/apps
-          RENAME darvel-editor.png)
-endif()
 
 # Manual pages go in compressed with gzip -9n (no name or time stamp inside,
 # so two builds give the same bytes), as Debian's policy asks. A page named
@@ -25,7 +17,23 @@ function(darvel_install_man page)
   add_custom_target(man_${name} ALL DEPENDS ${gz})
   install(FILES ${gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
 endfunction()
-darvel_install_man(${PROJECT_SOURCE_DIR}/packaging/DarvelEditor.1)
+
+if(DARVEL_BUILD_UI)
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/darvel-editor.desktop
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/darvel-def.xml
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
+  if(EXISTS ${PROJECT_SOURCE_DIR}/resources/icon.png)
+    install(FILES ${PROJECT_SOURCE_DIR}/resources/icon.png
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/64x64/apps
+            RENAME darvel-editor.png)
+  endif()
+  darvel_install_man(${PROJECT_SOURCE_DIR}/packaging/DarvelEditor.1)
+endif()
+# darvel-def itself is installed by src/cli.
+if(DARVEL_BUILD_CLI)
+  darvel_install_man(${PROJECT_SOURCE_DIR}/packaging/darvel-def.1)
+endif()
 
 # The package's own documents: its copyright and its changelog, which a
 # native package keeps as changelog.gz.
@@ -47,7 +55,9 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "A desktop editor for Darvel def files, sma
 32-bit StringIDs. It shows every text in a grid, edits texts in the grid or
 in an editor box, undoes the last change, searches, copies texts over from
 a second def file by matching StringIDs, and saves under a new name. Texts
-show and are typed in a single-byte code page of the user's choice.")
+show and are typed in a single-byte code page of the user's choice.
+darvel-def, its command-line companion, shows, compares and checks def
+files and carries their texts to PO, XLIFF and CSV files and back.")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

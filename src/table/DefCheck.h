@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A look at a def file's own bytes, beside what the reader makes of them:
+// what a person checking a file wants to know before trusting a round trip.
+// Works over the raw bytes with bounds-checked reads; never throws for any
+// input (the reader says whether the file can be read at all).
+struct DefCheckReport {
+    std::uint64_t fileSize = 0;
+    bool headerComplete = false;    // at least the 8 header bytes
+    std::uint32_t countField = 0;   // all 32 bits of the count
+    int stringCount = 0;            // what the reader takes: the low 16 bits
+    bool indexComplete = false;     // every index entry lies inside the file
+
+    struct RepeatedId {
+        std::int32_t id = 0;
+        std::vector<int> rows;      // rows (from 1) holding it, in file order
+    };
+    std::vector<RepeatedId> repeatedIds;  // by first appearance
+
+    std::vector<int> endOfFileRows;       // rows whose text reads "EndOfFile!"
+
+    struct Dropped {
+        int row = 0;
+        std::int32_t id = 0;
+        std::uint64_t count = 0;            // bytes of this text the reader drops
+        std::vector<unsigned char> values;  // which byte values, each once, ascending
+                                            // (for the first 50 such texts only)
+    };
+    std::vector<Dropped> dropped;           // texts with dropped bytes, in row order
+    std::uint64_t droppedTotal = 0;
+
+    // Texts laid out the way the writer lays them out (back to back, in
+    // order, right after the index): saving the file unchanged gives the same bytes.
+    bool canonicalLayout = false;
+    int textsOutsideFile = 0;               // entries whose text does not end inside the file
+};
+
+DefCheckReport CheckDefBytes(const unsigned char* data, std::size_t size);
+
+// Whether the reader drops this byte from a text.
+constexpr bool IsDroppedByte(unsigned char b) { return (b >= 0x01 && b <= 0x14) || b == 0xFF; }

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <QString>
+
+#include "CodePage.h"
+#include "table/StringTable.h"
+
+// What the exchange formats (PO, XLIFF, CSV) share: how a string of a def file
+// is named outside it, and how translations read from another tool are put
+// back into a table.
+//
+// A string is named by its key: the StringID in decimal ("1200", "-1") for the
+// first string of that ID in file order, and "ID_k" for the k-th (k >= 2)
+// where an ID repeats ("1200_2"). Keys stay the same when unrelated strings
+// are added or removed, and they are made of characters that every tool here
+// carries unchanged (no space, '#', ':' or quote).
+namespace Exchange {
+
+// The keys of the table's strings, index 0 for row 1.
+std::vector<std::string> KeysOf(const TStringTable& table);
+
+// The key of the occurrence-th (from 1) string with this StringID.
+std::string KeyOf(int stringId, int occurrence);
+
+// The text a def file must keep unchanged; the import never replaces it.
+inline constexpr std::string_view kEndOfFile = "EndOfFile!";
+
+// One unit of a translation file: the key it names and, when it carries a
+// usable translation, that text.
+struct Unit {
+    std::string key;
+    bool translated = false;
+    QString text;
+    int line = 0;  // where it stands in its file, for messages (0: unknown)
+};
+
+// A text that the code page cannot hold.
+struct Lacking {
+    std::string key;
+    QString characters;  // each lacking character once, in order of appearance
+};
+
+struct ImportSummary {
+    int replaced = 0;      // texts that changed
+    int unchanged = 0;     // translated to the text they already had
+    int untranslated = 0;  // strings for which the file holds no usable translation
+    int keptEndOfFile = 0; // "EndOfFile!" strings, left as they are
+    std::vector<std::string> unknownKeys;  // keys of units the table lacks, in file order
+    std::vector<Lacking> lacking;          // non-empty: nothing was changed
+};
+
+struct ImportOptions {
+    // Characters the code page lacks become '?' instead of failing the import.
+    bool lossy = false;
+};
+
+// Replaces the text of every string that a unit translates. When a
+// translation holds a character the code page cannot hold (or a NUL, which
+// would end the text early in the file) and options.lossy is off, the table is
+// left untouched and summary.lacking lists each such string.
+ImportSummary ApplyTranslations(TStringTable& table, const std::vector<Unit>& units,
+                                const CodePage::Codec& codec, const ImportOptions& options = {});
+
+// The texts of a second table by key, to export as translations beside the
+// first table's texts: index 0 for row 1, nullopt where the second table
+// lacks the key.
+std::vector<std::optional<std::string>> TranslationsFor(const TStringTable& table,
+                                                        const TStringTable& translated);
+
+// A failure to read a translation file: what() is one line for the user
+// (the program puts the file's name in front).
+class FormatError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+}  // namespace Exchange

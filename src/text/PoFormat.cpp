@@ -1,0 +1,253 @@
+#include "PoFormat.h"
+
+#include <csetjmp>
+#include <cstdlib>
+#include <memory>
+#include <sys/stat.h>
+
+#include <QStringDecoder>
+
+#include <gettext-po.h>
+
+#include "table/FileAccess.h"
+
+namespace PoFormat {
+namespace {
+
+// gettext keeps this byte for itself (it joins msgctxt and msgid) and refuses
+// it in any string, escaped or not.
+constexpr char kContextSeparator = '\x04';
+
+// One PO string literal, "..." with gettext's escapes.
+void appendQuoted(std::string& out, std::string_view utf8) {
+    out.push_back('"');
+    for (const char c : utf8) {
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '"': out += "\\\""; break;
+        case '\n': out += "\\n"; break;
+        case '\t': out += "\\t"; break;
+        case '\r': out += "\\r"; break;
+        case '\a': out += "\\a"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\v': out += "\\v"; break;
+        default: out.push_back(c);
+        }
+    }
+    out.push_back('"');
+}
+
+// A keyword and its string; a text with line breaks inside gets one line per
+// line of text, as gettext lays them out.
+void appendField(std::string& out, std::string_view keyword, std::string_view utf8) {
+    out += keyword;
+    out.push_back(' ');
+    const std::size_t firstBreak = utf8.find('\n');
+    if (firstBreak == std::string_view::npos || firstBreak + 1 == utf8.size()) {
+        appendQuoted(out, utf8);
+        out.push_back('\n');
+        return;
+    }
+    out += "\"\"\n";
+    std::size_t start = 0;
+    while (start < utf8.size()) {
+        std::size_t end = utf8.find('\n', start);
+        end = end == std::string_view::npos ? utf8.size() : end + 1;
+        appendQuoted(out, utf8.substr(start, end - start));
+        out.push_back('\n');
+        start = end;
+    }
+}
+
+std::string utf8Of(std::string_view bytes, const CodePage::Codec& codec) {
+    const QByteArray utf8 = codec.ToUnicode(bytes).toUtf8();
+    return std::string(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+}
+
+// Messages from gettext's parser. A fatal error must not return into the
+// parser, so it jumps back to the read, which owns nothing at that point
+// that needs a destructor.
+struct ReadErrors {
+    std::string first;
+    std::jmp_buf fatal;
+};
+thread_local ReadErrors* tCurrentErrors = nullptr;
+
+void record(int severity, std::size_t lineno, const char* text) {
+    ReadErrors& errors = *tCurrentErrors;
+    if (severity != PO_SEVERITY_WARNING && errors.first.empty()) {
+        std::string message = text ? text : "not a PO file";
+        while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
+            message.pop_back();
+        if (const auto nl = message.find('\n'); nl != std::string::npos)
+            message[nl] = ' ';
+        if (lineno != static_cast<std::size_t>(-1) && lineno != 0)
+            message = "line " + std::to_string(lineno) + ": " + message;
+        errors.first = message;
+    }
+    if (severity == PO_SEVERITY_FATAL_ERROR)
+        std::longjmp(errors.fatal, 1);
+}
+
+void onError(int severity, po_message_t, const char*, size_t lineno, size_t, int, const char* text) {
+    record(severity, lineno, text);
+}
+
+void onError2(int severity, po_message_t, const char*, size_t lineno1, size_t, int, const char* text1,
+              po_message_t, const char*, size_t, size_t, int, const char*) {
+    record(severity, lineno1, text1);
+}
+
+const po_xerror_handler kHandler = {onError, onError2};
+
+// po_file_read behind a jump target; nothing with a destructor lives here.
+po_file_t readCatalog(const char* fileName, ReadErrors& errors) {
+    tCurrentErrors = &errors;
+    if (setjmp(errors.fatal) != 0) {
+        tCurrentErrors = nullptr;
+        return nullptr;
+    }
+    po_file_t file = po_file_read(fileName, &kHandler);
+    tCurrentErrors = nullptr;
+    return file;
+}
+
+struct PoFileFree {
+    void operator()(po_file_t f) const { po_file_free(f); }
+};
+struct CFree {
+    void operator()(char* p) const { std::free(p); }
+};
+
+QString fromUtf8Checked(const char* text, const char* what) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+    QString out = decoder.decode(QByteArrayView(text));
+    if (decoder.hasError())
+        throw Exchange::FormatError(std::string(what) + " is not valid UTF-8");
+    return out;
+}
+
+// Only a regular file is handed to the parser (never a FIFO or a device).
+void requireRegularFile(const std::string& fileName) {
+    struct stat st {};
+    if (::stat(fileName.c_str(), &st) != 0)
+        throw FileErrorFromErrno(errno, fileName);
+    if (!S_ISREG(st.st_mode))
+        throw DefFileError("Not a regular file");
+}
+
+}  // namespace
+
+std::string Write(const TStringTable& table, const std::vector<std::optional<std::string>>* translations,
+                  const CodePage::Codec& codec, const WriteOptions& options) {
+    std::string out;
+    out.reserve(static_cast<std::size_t>(table.StringCount()) * 160 + 512);
+    out += "# Texts of a def file, written by darvel-def.\n";
+    if (options.templateFile)
+        out += "#, fuzzy\n";
+    out += "msgid \"\"\nmsgstr \"\"\n";
+    std::string project = options.project.empty() ? std::string("PACKAGE VERSION") : options.project;
+    const auto headerLine = [&out](std::string_view field, std::string_view value) {
+        std::string line(field);
+        line += ": ";
+        line += value;
+        line += "\n";
+        appendQuoted(out, line);
+        out.push_back('\n');
+    };
+    headerLine("Project-Id-Version", project);
+    if (!options.language.empty())
+        headerLine("Language", options.language);
+    headerLine("MIME-Version", "1.0");
+    headerLine("Content-Type", "text/plain; charset=UTF-8");
+    headerLine("Content-Transfer-Encoding", "8bit");
+    headerLine("X-Generator", "darvel-def");
+
+    const std::vector<std::string> keys = Exchange::KeysOf(table);
+    for (int row = 1; row < table.RowCount(); ++row) {
+        const std::string& key = keys[static_cast<std::size_t>(row - 1)];
+        const std::string_view text = table.Cells(TStringTable::ColText, row);
+        const std::optional<std::string>* translation =
+            translations && !options.templateFile ? &(*translations)[static_cast<std::size_t>(row - 1)] : nullptr;
+        if (text.find(kContextSeparator) != std::string_view::npos ||
+            (translation && *translation && (*translation)->find(kContextSeparator) != std::string::npos))
+            throw Exchange::FormatError("the text of " + key + " holds the byte 0x04, which a PO file cannot carry");
+        out.push_back('\n');
+        if (text == Exchange::kEndOfFile)
+            out += "#. Must stay \"EndOfFile!\": the import never replaces it.\n";
+        out += "#: " + key + "\n";
+        appendField(out, "msgctxt", key);
+        appendField(out, "msgid", utf8Of(text, codec));
+        if (translation && *translation)
+            appendField(out, "msgstr", utf8Of(**translation, codec));
+        else
+            out += "msgstr \"\"\n";
+    }
+    return out;
+}
+
+std::vector<Exchange::Unit> Read(const std::string& fileName) {
+    requireRegularFile(fileName);
+    ReadErrors errors;
+    std::unique_ptr<po_file, PoFileFree> file(readCatalog(fileName.c_str(), errors));
+    if (!errors.first.empty())
+        throw Exchange::FormatError(errors.first);
+    if (!file)
+        throw Exchange::FormatError("not a PO file");
+
+    // The header comes back as a fresh copy for the caller to free, though
+    // declared const.
+    std::unique_ptr<char, CFree> header(const_cast<char*>(po_file_domain_header(file.get(), nullptr)));
+    if (header) {
+        std::unique_ptr<char, CFree> contentType(po_header_field(header.get(), "Content-Type"));
+        if (contentType) {
+            std::string value(contentType.get());
+            const auto at = value.find("charset=");
+            if (at != std::string::npos) {
+                std::string charset = value.substr(at + 8);
+                charset = charset.substr(0, charset.find_first_of(" ;\t"));
+                const QString name = QString::fromStdString(charset).toUpper();
+                if (name != "UTF-8" && name != "UTF8" && name != "ASCII" && name != "US-ASCII" &&
+                    name != "CHARSET")
+                    throw Exchange::FormatError("charset " + charset +
+                                                " is not read; convert it with msgconv --to-code=UTF-8");
+            }
+        }
+    }
+
+    std::vector<Exchange::Unit> units;
+    po_message_iterator_t it = po_message_iterator(file.get(), nullptr);
+    while (po_message_t message = po_next_message(it)) {
+        const char* msgctxt = po_message_msgctxt(message);
+        const char* msgid = po_message_msgid(message);
+        if (po_message_is_obsolete(message) || (!msgctxt && msgid[0] == '\0'))
+            continue;
+        Exchange::Unit unit;
+        if (msgctxt) {
+            unit.key = msgctxt;
+        } else if (po_filepos_t pos = po_message_filepos(message, 0)) {
+            unit.key = po_filepos_file(pos);
+        } else {
+            po_message_iterator_free(it);
+            throw Exchange::FormatError("an entry without msgctxt names no string (msgid \"" +
+                                        std::string(msgid).substr(0, 40) + "\")");
+        }
+        const char* msgstr = po_message_msgstr(message);
+        unit.translated = !po_message_is_fuzzy(message) && msgstr && msgstr[0] != '\0' &&
+                          !po_message_msgid_plural(message);
+        if (unit.translated) {
+            try {
+                unit.text = fromUtf8Checked(msgstr, ("the msgstr of " + unit.key).c_str());
+            } catch (...) {
+                po_message_iterator_free(it);
+                throw;
+            }
+        }
+        units.push_back(std::move(unit));
+    }
+    po_message_iterator_free(it);
+    return units;
+}
+
+}  // namespace PoFormat

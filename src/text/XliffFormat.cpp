@@ -1,0 +1,247 @@
+#include "XliffFormat.h"
+
+#include <unordered_set>
+
+#include <QBuffer>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+#include "table/FileAccess.h"
+
+namespace XliffFormat {
+namespace {
+
+// Larger than any XLIFF of a def file: 65,535 texts of a file that is itself
+// read whole, each at most three UTF-8 bytes per character, plus markup.
+constexpr std::size_t kMaxXliffBytes = std::size_t{16} << 30;
+
+bool needsEscape(char16_t c) { return c >= 0x01 && c < 0x20 && c != '\t' && c != '\n' && c != '\r'; }
+
+// Length of an "&#xH...;" sequence at i (0 when there is none).
+qsizetype hexReferenceAt(const QString& text, qsizetype i) {
+    if (i + 4 > text.size() || text.at(i) != u'&' || text.at(i + 1) != u'#' || text.at(i + 2) != u'x')
+        return 0;
+    const auto isHex = [](char16_t c) {
+        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+    };
+    qsizetype j = i + 3;
+    while (j < text.size() && j - i < 10 && isHex(text.at(j).unicode()))
+        ++j;
+    if (j == i + 3 || j >= text.size() || text.at(j) != u';')
+        return 0;
+    return j + 1 - i;
+}
+
+QString toQString(std::string_view bytes, const CodePage::Codec& codec) { return codec.ToUnicode(bytes); }
+
+// Text content whose carriage returns survive a reader's line-end handling:
+// each one goes out as the character reference "&#13;".
+void writeText(QXmlStreamWriter& xml, const QString& text) {
+    qsizetype start = 0;
+    for (qsizetype cr = text.indexOf(u'\r'); cr >= 0; cr = text.indexOf(u'\r', start)) {
+        xml.writeCharacters(text.mid(start, cr - start));
+        xml.writeEntityReference(QStringLiteral("#13"));
+        start = cr + 1;
+    }
+    xml.writeCharacters(text.mid(start));
+}
+
+}  // namespace
+
+QString EscapeControls(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (needsEscape(c)) {
+            // Lower-case hex without leading zeros, exactly as translate-toolkit
+            // writes and reads it.
+            out += QLatin1String("&#x") + QString::number(static_cast<int>(c), 16) + QLatin1Char(';');
+        } else if (c == u'&' && hexReferenceAt(text, i) > 0) {
+            out += QLatin1String("&#x26;");
+        } else {
+            out.append(QChar(c));
+        }
+    }
+    return out;
+}
+
+QString UnescapeControls(const QString& text) {
+    if (!text.contains(QLatin1String("&#x")))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype n = hexReferenceAt(text, i);
+        if (n > 0) {
+            bool ok = false;
+            const uint value = text.mid(i + 3, n - 4).toUInt(&ok, 16);
+            if (ok && (needsEscape(static_cast<char16_t>(value)) || value == 0x26) && value < 0x100) {
+                out.append(QChar(static_cast<char16_t>(value)));
+                i += n - 1;
+                continue;
+            }
+        }
+        out.append(text.at(i));
+    }
+    return out;
+}
+
+std::string Write(const TStringTable& table, const std::vector<std::optional<std::string>>* translations,
+                  const CodePage::Codec& codec, const WriteOptions& options) {
+    QByteArray bytes;
+    bytes.reserve(table.StringCount() * 200 + 1024);
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QXmlStreamWriter xml(&buffer);
+    xml.setAutoFormatting(true);
+    xml.setAutoFormattingIndent(1);
+    xml.writeStartDocument();
+    xml.writeStartElement(QStringLiteral("xliff"));
+    xml.writeDefaultNamespace(QStringLiteral("urn:oasis:names:tc:xliff:document:1.2"));
+    xml.writeAttribute(QStringLiteral("version"), QStringLiteral("1.2"));
+    xml.writeStartElement(QStringLiteral("file"));
+    xml.writeAttribute(QStringLiteral("original"),
+                       QString::fromStdString(options.original.empty() ? std::string("texts.def") : options.original));
+    xml.writeAttribute(QStringLiteral("source-language"), QString::fromStdString(options.sourceLanguage));
+    if (!options.targetLanguage.empty())
+        xml.writeAttribute(QStringLiteral("target-language"), QString::fromStdString(options.targetLanguage));
+    xml.writeAttribute(QStringLiteral("datatype"), QStringLiteral("plaintext"));
+    xml.writeStartElement(QStringLiteral("header"));
+    xml.writeStartElement(QStringLiteral("tool"));
+    xml.writeAttribute(QStringLiteral("tool-id"), QStringLiteral("darvel-def"));
+    xml.writeAttribute(QStringLiteral("tool-name"), QStringLiteral("darvel-def"));
+    xml.writeEndElement();
+    xml.writeEndElement();
+    xml.writeStartElement(QStringLiteral("body"));
+
+    const std::vector<std::string> keys = Exchange::KeysOf(table);
+    for (int row = 1; row < table.RowCount(); ++row) {
+        const QString key = QString::fromStdString(keys[static_cast<std::size_t>(row - 1)]);
+        const std::string_view text = table.Cells(TStringTable::ColText, row);
+        xml.writeStartElement(QStringLiteral("trans-unit"));
+        xml.writeAttribute(QStringLiteral("id"), key);
+        xml.writeAttribute(QStringLiteral("resname"), key);
+        xml.writeAttribute(QStringLiteral("xml:space"), QStringLiteral("preserve"));
+        const std::optional<std::string>* translation =
+            translations ? &(*translations)[static_cast<std::size_t>(row - 1)] : nullptr;
+        if (translation && *translation)
+            xml.writeAttribute(QStringLiteral("approved"), QStringLiteral("yes"));
+        xml.writeStartElement(QStringLiteral("source"));
+        writeText(xml, EscapeControls(toQString(text, codec)));
+        xml.writeEndElement();
+        if (translation && *translation) {
+            xml.writeStartElement(QStringLiteral("target"));
+            xml.writeAttribute(QStringLiteral("state"), QStringLiteral("translated"));
+            writeText(xml, EscapeControls(toQString(**translation, codec)));
+            xml.writeEndElement();
+        }
+        if (text == Exchange::kEndOfFile)
+            xml.writeTextElement(QStringLiteral("note"),
+                                 QStringLiteral("Must stay \"EndOfFile!\": the import never replaces it."));
+        xml.writeEndElement();
+    }
+    xml.writeEndDocument();
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+namespace {
+
+// The text of an element, inline elements included: the content of wrapping
+// elements (g, mrk, sub) and the native code of placeholders (ph, bpt, ept,
+// it); empty placeholders (x, bx, ex) add nothing. Leaves the reader on the
+// element's end.
+QString readInlineText(QXmlStreamReader& xml) {
+    QString text;
+    int depth = 0;
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::Characters) {
+            text += xml.text();
+        } else if (token == QXmlStreamReader::StartElement) {
+            ++depth;
+        } else if (token == QXmlStreamReader::EndElement) {
+            if (depth == 0)
+                break;
+            --depth;
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
+std::vector<Exchange::Unit> Read(const std::string& fileName) {
+    const FileBytes file = ReadWholeFile(fileName, kMaxXliffBytes);
+    QXmlStreamReader xml(QByteArray::fromRawData(reinterpret_cast<const char*>(file.data.get()),
+                                                 static_cast<qsizetype>(file.size)));
+    std::vector<Exchange::Unit> units;
+    std::unordered_set<std::string> seen;
+    bool sawRoot = false;
+
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (!sawRoot) {
+            sawRoot = true;
+            if (xml.name() != QLatin1String("xliff"))
+                throw Exchange::FormatError("not an XLIFF file (the root element is <" +
+                                            xml.name().toString().toStdString() + ">)");
+            continue;
+        }
+        if (xml.name() != QLatin1String("trans-unit"))
+            continue;
+
+        const int line = static_cast<int>(xml.lineNumber());
+        const QXmlStreamAttributes attributes = xml.attributes();
+        const QString id = attributes.value(QLatin1String("id")).toString();
+        const QString resname = attributes.value(QLatin1String("resname")).toString();
+        const bool header = attributes.value(QLatin1String("restype")) == QLatin1String("x-gettext-domain-header");
+        QString reference;
+        QString target;
+        bool hasTarget = false;
+        // The unit's own children; alternatives and anything else are passed over.
+        while (xml.readNextStartElement()) {
+            if (xml.name() == QLatin1String("target")) {
+                target = readInlineText(xml);
+                hasTarget = true;
+            } else if (xml.name() == QLatin1String("context-group") &&
+                       xml.attributes().value(QLatin1String("name")) == QLatin1String("po-reference")) {
+                while (xml.readNextStartElement()) {
+                    if (xml.name() == QLatin1String("context") && reference.isEmpty() &&
+                        xml.attributes().value(QLatin1String("context-type")) == QLatin1String("sourcefile"))
+                        reference = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                    else
+                        xml.skipCurrentElement();
+                }
+            } else {
+                xml.skipCurrentElement();
+            }
+        }
+        if (xml.hasError())
+            break;
+        if (header)
+            continue;
+
+        Exchange::Unit unit;
+        unit.line = line;
+        const QString key = !resname.isEmpty() ? resname : !reference.isEmpty() ? reference : id;
+        if (key.isEmpty())
+            throw Exchange::FormatError("line " + std::to_string(line) + ": a trans-unit without id");
+        unit.key = key.toStdString();
+        if (!seen.insert(unit.key).second)
+            throw Exchange::FormatError("line " + std::to_string(line) + ": a second trans-unit for " + unit.key);
+        unit.translated = hasTarget && !target.isEmpty();
+        if (unit.translated)
+            unit.text = UnescapeControls(target);
+        units.push_back(std::move(unit));
+    }
+    if (xml.hasError())
+        throw Exchange::FormatError("line " + std::to_string(xml.lineNumber()) + ": " +
+                                    xml.errorString().toStdString());
+    if (!sawRoot)
+        throw Exchange::FormatError("not an XLIFF file (no root element)");
+    return units;
+}
+
+}  // namespace XliffFormat

@@ -1,0 +1,64 @@
+#!/usr/bin/env python3
+"""Writes def files for the command-line tests, laid out as the editor's
+writer lays them out (texts back to back after the index), so that a loaded
+and saved copy is byte-identical.
+
+    defgen.py OUT.def ID=HEXTEXT ...     texts given as hex bytes ("" for empty)
+    defgen.py --many N OUT.def           N strings of varied bytes 0x15..0xFE
+    defgen.py --blank IN.def OUT.def     IN's StringIDs with empty texts, but
+                                         "EndOfFile!" kept where it stands
+"""
+import struct
+import sys
+
+
+def layout(entries):
+    n = len(entries)
+    out = bytearray(struct.pack('<II', n, 0))
+    pos = 8 + 8 * n
+    for sid, text in entries:
+        out += struct.pack('<iI', sid, pos)
+        pos += len(text) + 1
+    for _, text in entries:
+        out += text + b'\0'
+    return bytes(out)
+
+
+def many(n):
+    entries = []
+    for i in range(n):
+        length = (i * 7) % 160
+        text = bytes(0x15 + (i * 31 + k * 17) % (0xFF - 0x15) for k in range(length))
+        entries.append((i * 3 - 1000, text))
+    entries[-1] = (99999, b'EndOfFile!')
+    return entries
+
+
+def read(path):
+    data = open(path, 'rb').read()
+    n = struct.unpack_from('<H', data, 0)[0]
+    entries = []
+    for i in range(n):
+        sid, off = struct.unpack_from('<iI', data, 8 + 8 * i)
+        entries.append((sid, data[off:data.index(b'\0', off)]))
+    return entries
+
+
+def main(argv):
+    if argv[0] == '--blank':
+        entries = [(sid, text if text == b'EndOfFile!' else b'') for sid, text in read(argv[1])]
+        open(argv[2], 'wb').write(layout(entries))
+        return
+    if argv[0] == '--many':
+        n = int(argv[1])
+        open(argv[2], 'wb').write(layout(many(n)))
+        return
+    entries = []
+    for spec in argv[1:]:
+        sid, hextext = spec.split('=', 1)
+        entries.append((int(sid), bytes.fromhex(hextext)))
+    open(argv[0], 'wb').write(layout(entries))
+
+
+if __name__ == '__main__':
+    main(sys.argv[1:])
