@@ -24,8 +24,11 @@ cmake -S "$DARVEL_ROOT" -B "$ASAN_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DDARVEL_SANITIZE=ON -DDARVEL_BUILD_BENCH=OFF >/dev/null
 cmake --build "$ASAN_BUILD" --parallel "$(nproc)"
 
+# The plain tree is built as run.sh and the package build it (Release), so the
+# tests run the optimised program people use, and its warnings stop the build
+# here rather than on a user's machine.
 BUILD="$DARVEL_ROOT/build-test"
-darvel_build "$BUILD" RelWithDebInfo "${FUZZ_ARGS[@]}" -DDARVEL_ASAN_BUILD="$ASAN_BUILD"
+darvel_build "$BUILD" Release "${FUZZ_ARGS[@]}" -DDARVEL_ASAN_BUILD="$ASAN_BUILD"
 
 export QT_QPA_PLATFORM=offscreen
 XDG_RUNTIME_DIR=$(mktemp -d /tmp/darvel-xdg.XXXXXX)

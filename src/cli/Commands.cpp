@@ -408,8 +408,10 @@ int RunCheck(const CheckOptions& options) {
         out += "repeated IDs: " + std::to_string(r.repeatedIds.size()) + ":";
         for (std::size_t i = 0; i < r.repeatedIds.size(); ++i) {
             out += (i ? "; " : " ") + std::to_string(r.repeatedIds[i].id) + " (rows";
-            for (const int row : r.repeatedIds[i].rows)
-                out += " " + std::to_string(row);
+            for (const int row : r.repeatedIds[i].rows) {
+                out += ' ';
+                out += std::to_string(row);
+            }
             out += ")";
         }
         out += "\n";
@@ -419,8 +421,10 @@ int RunCheck(const CheckOptions& options) {
         out += "EndOfFile!: none\n";
     } else {
         out += "EndOfFile!: row";
-        for (const int row : r.endOfFileRows)
-            out += " " + std::to_string(row);
+        for (const int row : r.endOfFileRows) {
+            out += ' ';
+            out += std::to_string(row);
+        }
         out += " of " + std::to_string(table.StringCount());
         if (r.endOfFileRows.size() == 1 && r.endOfFileRows.front() == table.StringCount())
             out += " (the last)";

@@ -7,8 +7,10 @@ namespace Exchange {
 
 std::string KeyOf(int stringId, int occurrence) {
     std::string key = std::to_string(stringId);
-    if (occurrence > 1)
-        key += "_" + std::to_string(occurrence);
+    if (occurrence > 1) {
+        key += '_';
+        key += std::to_string(occurrence);
+    }
     return key;
 }
 
