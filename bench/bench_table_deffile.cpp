@@ -114,6 +114,22 @@ void BM_LoadDefFileIntoNewTable(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadDefFileIntoNewTable)->Unit(benchmark::kMillisecond);
 
+// What a load over a loaded table pays besides the load itself: giving
+// back the old table (its block of bytes and its rows).
+void BM_FreeLoadedTable(benchmark::State& state) {
+    Fixture& f = fixture();
+    NullProgressDisplay none;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto t = std::make_unique<TStringTable>();
+        LoadDefFile(f.file, *t, none);
+        state.ResumeTiming();
+        t.reset();
+        benchmark::DoNotOptimize(t.get());
+    }
+}
+BENCHMARK(BM_FreeLoadedTable)->Unit(benchmark::kMillisecond)->Iterations(300);
+
 void BM_FwriteSameBytes(benchmark::State& state) {
     Fixture& f = fixture();
     const std::string out = f.dir + "/fwrite.def";

@@ -1,5 +1,6 @@
 #include "table/DefFile.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -52,12 +53,14 @@ bool HasDroppedBytes(const unsigned char* text, std::size_t length) {
 
 // Counts the bytes of [p, p + length) that end a text or are dropped from
 // one: b + 1, wrapped to a byte, at most 0x15 (0x00 and the dropped bytes).
-// Counted in runs of 255 into a byte-wide counter, a shape the compiler runs
-// over many bytes at once.
+// Counted in runs into a byte-wide counter, a shape the compiler runs over
+// 16 bytes at once. A run is short enough that the counter cannot wrap and
+// a multiple of 16, so that no run ends in bytes counted one at a time.
 std::size_t CountSpecialBytes(const unsigned char* p, std::size_t length) {
+    constexpr std::size_t kRun = 240;
     std::size_t total = 0;
     while (length > 0) {
-        const std::size_t run = length < 255 ? length : 255;
+        const std::size_t run = length < kRun ? length : kRun;
         unsigned char count = 0;
         for (std::size_t k = 0; k < run; ++k)
             count = static_cast<unsigned char>(count + (static_cast<unsigned char>(p[k] + 1) <= 0x15));
@@ -99,39 +102,49 @@ void ReportReading(ProgressDisplay& progress, int i, int n) {
 }
 
 // The layout every writer produces: the texts back to back in index order,
-// none holding a byte the reader drops. Then each text but the last ends just
-// before the next one begins, and one pass over the texts confirms all those
-// ends at once: the n - 1 bytes before the next texts are 0x00, and no other
-// byte among them is 0x00 or dropped. Fills loaded's rows and returns true
-// for that layout (its texts add up to less than the file, so within the
-// limit); returns false, having changed nothing, for any other. The index is
-// known to lie inside the file.
+// none holding a byte the reader drops. Then each text ends just before the
+// next one begins (the last at the first 0x00 after it), and counting over
+// a run of texts confirms all their ends at once: the byte before each next
+// text is 0x00, and no other byte among them is 0x00 or dropped. This is
+// done a block of rows at a time, so that the look at each text's end finds
+// the bytes the count has just streamed through still in the cache. Fills
+// loaded's rows and returns true for that layout (its texts add up to less
+// than the file, so within the limit); returns false, having changed
+// nothing, for any other. The index is known to lie inside the file.
 bool ReadBackToBack(const unsigned char* data, std::size_t size, int n, TStringTable& loaded,
                     ProgressDisplay& progress) {
+    constexpr int kRowsPerBlock = 256;
     auto offsetOf = [&](int i) { return ReadU32(data, size, IndexEntryOffset(i) + 4); };
-    const std::uint32_t first = offsetOf(1);
-    std::uint32_t offset = first;
-    for (int i = 1; i < n; ++i) {
-        const std::uint32_t next = offsetOf(i + 1);
-        if (next <= offset || next >= size || data[next - 1] != 0)
-            return false;
-        offset = next;
-    }
-    if (offset >= size || CountSpecialBytes(data + first, offset - first) != static_cast<std::size_t>(n - 1))
+    const std::uint32_t lastStart = offsetOf(n);
+    if (lastStart >= size)
         return false;
-    const unsigned char* const last = data + offset;
-    const void* const lastNul = std::memchr(last, 0, size - offset);
+    const void* const lastNul = std::memchr(data + lastStart, 0, size - lastStart);
     if (!lastNul)
         return false;
-    const std::size_t lastLength = static_cast<std::size_t>(static_cast<const unsigned char*>(lastNul) - last);
-    if (HasDroppedBytes(last, lastLength))
-        return false;
+    const std::size_t end = static_cast<std::size_t>(static_cast<const unsigned char*>(lastNul) - data) + 1;
+    auto nextOf = [&](int i) -> std::size_t { return i < n ? offsetOf(i + 1) : end; };
+
+    std::size_t blockStart = offsetOf(1);
+    for (int first = 1; first <= n; first += kRowsPerBlock) {
+        const int last = std::min(n, first + kRowsPerBlock - 1);
+        std::size_t start = blockStart;
+        for (int i = first; i <= last; ++i) {
+            const std::size_t next = nextOf(i);
+            if (next <= start || next > end)
+                return false;
+            start = next;
+        }
+        if (CountSpecialBytes(data + blockStart, start - blockStart) != static_cast<std::size_t>(last - first + 1))
+            return false;
+        for (int i = first; i <= last; ++i)
+            if (data[nextOf(i) - 1] != 0)
+                return false;
+        blockStart = start;
+    }
 
     for (int i = 1; i <= n; ++i) {
-        const std::uint32_t id = ReadU32(data, size, IndexEntryOffset(i));
         const std::uint32_t start = offsetOf(i);
-        const std::size_t length = i < n ? offsetOf(i + 1) - 1 - start : lastLength;
-        loaded.AppendFileRow(id, start, start, length);
+        loaded.AppendFileRow(ReadU32(data, size, IndexEntryOffset(i)), start, start, nextOf(i) - 1 - start);
         if (i % 100 == 0)
             ReportReading(progress, i, n);
     }

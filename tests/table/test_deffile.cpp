@@ -199,6 +199,20 @@ TEST(DefFileParse, BackToBackTextsWithSurprisesInside) {
     // over all texts could miss: each case must read as a text-by-text reader
     // would.
     const std::string longText(5000, 'x');  // longer than one pass's counters hold
+    // More rows than one block of the quick pass checks, with the surprise
+    // in a later block.
+    auto many = [](int surpriseAt, const std::string& surprise) {
+        std::vector<Entry> e;
+        for (int i = 1; i <= 700; ++i)
+            e.push_back({static_cast<std::uint32_t>(i), i == surpriseAt ? surprise : std::to_string(i).append(" t")});
+        return e;
+    };
+    auto manyWant = [](int surpriseAt, const std::string& read) {
+        std::vector<std::string> w;
+        for (int i = 1; i <= 700; ++i)
+            w.push_back(i == surpriseAt ? read : std::to_string(i).append(" t"));
+        return w;
+    };
     struct Case {
         const char* what;
         std::vector<Entry> entries;
@@ -210,6 +224,9 @@ TEST(DefFileParse, BackToBackTextsWithSurprisesInside) {
         {"dropped byte after a long text", {{1, longText + "\xFF"}, {2, "q"}}, {longText, "q"}},
         {"empty texts", {{1, ""}, {2, ""}, {3, "r"}}, {"", "", "r"}},
         {"long clean texts", {{1, longText}, {2, longText}, {3, ""}}, {longText, longText, ""}},
+        {"NUL inside a text of a later block", many(600, std::string("u\0v", 3)), manyWant(600, "u")},
+        {"dropped byte in a text of a later block", many(513, "w\x02x"), manyWant(513, "wx")},
+        {"dropped byte in the last of many texts", many(700, "\xFFy"), manyWant(700, "y")},
     };
     for (const Case& c : cases) {
         const TStringTable t = loaded(defBytes(c.entries));
