@@ -54,8 +54,8 @@ def main(argv):
         open(argv[2], 'wb').write(layout(many(n)))
         return
     entries = []
-    for spec in argv[1:]:
-        sid, hextext = spec.split('=', 1)
+    for entry in argv[1:]:
+        sid, hextext = entry.split('=', 1)
         entries.append((int(sid), bytes.fromhex(hextext)))
     open(argv[0], 'wb').write(layout(entries))
 
