@@ -100,7 +100,7 @@ Outcome Parse(const QStringList& arguments) {
     }
     if (parser.isSet(version)) {
         out.run = false;
-        out.output = ProgramName + QStringLiteral(" 2.1\n");
+        out.output = ProgramName + QStringLiteral(" " DARVEL_VERSION "\n");
         return out;
     }
     if (parser.isSet(codePage)) {
@@ -140,7 +140,7 @@ void OpenWhenRunning(TForm1& form, const Options& options) {
         try {
             form->OpenNamedFile(path);
         } catch (...) {
-            DarvelApplication::ShowCurrentError();
+            DarvelApplication::ShowCurrentError(form.data());
         }
     });
 }

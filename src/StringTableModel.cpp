@@ -19,7 +19,7 @@ QVariant StringTableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
         return {};
     if (role == Qt::DisplayRole || role == Qt::EditRole)
-        return CodePage::ToUnicode(std::string(table_.Cells(index.column(), TableRow(index.row()))));
+        return CodePage::ToUnicode(table_.Cells(index.column(), TableRow(index.row())));
     return {};
 }
 
@@ -29,7 +29,7 @@ QVariant StringTableModel::headerData(int section, Qt::Orientation orientation, 
     if (orientation == Qt::Horizontal) {
         if (section < 0 || section >= columnCount())
             return {};
-        return CodePage::ToUnicode(std::string(table_.Cells(section, 0)));
+        return CodePage::ToUnicode(table_.Cells(section, 0));
     }
     if (section < 0 || section >= rowCount())
         return {};

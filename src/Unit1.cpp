@@ -370,7 +370,7 @@ void TForm1::BuildStatusBar() {
         sbPanels[i]->setAlignment((i == 0 ? Qt::AlignLeft : Qt::AlignHCenter) | Qt::AlignVCenter);
     }
     sbPanels[0]->setText(QStringLiteral("Click \"Open\" ..."));
-    sbPanels[1]->setText(QStringLiteral("Darvel def file editor v2.1"));
+    sbPanels[1]->setText(QStringLiteral("Darvel def file editor v" DARVEL_VERSION));
     progress_ = new TMainProgress(Panel3, bar, sb, sbPanels[0]);
     LayOutStatusBar();
 }
@@ -591,7 +591,7 @@ void TForm1::StringGrid1Click() {
     Memo1->clear();
     memoEmptying_ = false;
     const int row = Row();
-    SetMemoBytes(row ? std::string(table_.Cells(TStringTable::ColText, row)) : std::string());
+    SetMemoBytes(row ? table_.Cells(TStringTable::ColText, row) : std::string_view());
 }
 
 void TForm1::Memo1Change() {
@@ -626,7 +626,7 @@ std::string TForm1::MemoBytes() const {
     return CodePage::FromUnicode(text);
 }
 
-void TForm1::SetMemoBytes(const std::string& bytes) { Memo1->setPlainText(CodePage::ToUnicode(bytes)); }
+void TForm1::SetMemoBytes(std::string_view bytes) { Memo1->setPlainText(CodePage::ToUnicode(bytes)); }
 
 // --- the window ---------------------------------------------------------------
 

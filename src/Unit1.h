@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include <QMainWindow>
 #include <QPointer>
@@ -151,7 +152,7 @@ private:
     void BuildDialogs();
     void LayOutToolBar();
     void LayOutStatusBar();
-    void SetMemoBytes(const std::string& bytes);
+    void SetMemoBytes(std::string_view bytes);
     void ColumnSwitch(QAction* item, int column, int checkedWidth);
     bool EditGuard(int row, bool warn);
     // Asks whether the unsaved changes may go; true when the user lets them.

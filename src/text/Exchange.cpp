@@ -47,7 +47,7 @@ std::vector<std::optional<std::string>> TranslationsFor(const TStringTable& tabl
         if (it == rowOf.end())
             out.emplace_back();
         else
-            out.emplace_back(std::string(std::string_view(translated.Cells(TStringTable::ColText, it->second))));
+            out.emplace_back(translated.Cells(TStringTable::ColText, it->second));
     }
     return out;
 }
