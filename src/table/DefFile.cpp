@@ -53,21 +53,21 @@ bool HasDroppedBytes(const unsigned char* text, std::size_t length) {
 
 // Counts the bytes of [p, p + length) that end a text or are dropped from
 // one: b + 1, wrapped to a byte, at most 0x15 (0x00 and the dropped bytes).
-// Counted in runs into a byte-wide counter, a shape the compiler runs over
-// 16 bytes at once. A run is short enough that the counter cannot wrap and
-// a multiple of 16, so that no run ends in bytes counted one at a time.
+// Counted in runs of a fixed length into a byte-wide counter, a shape the
+// compiler runs over 16 bytes at once without a loop inside a run; a run is
+// short enough that the counter cannot wrap.
 std::size_t CountSpecialBytes(const unsigned char* p, std::size_t length) {
     constexpr std::size_t kRun = 240;
+    auto isSpecial = [](unsigned char b) { return static_cast<unsigned char>(b + 1) <= 0x15; };
     std::size_t total = 0;
-    while (length > 0) {
-        const std::size_t run = length < kRun ? length : kRun;
+    for (; length >= kRun; p += kRun, length -= kRun) {
         unsigned char count = 0;
-        for (std::size_t k = 0; k < run; ++k)
-            count = static_cast<unsigned char>(count + (static_cast<unsigned char>(p[k] + 1) <= 0x15));
+        for (std::size_t k = 0; k < kRun; ++k)
+            count = static_cast<unsigned char>(count + isSpecial(p[k]));
         total += count;
-        p += run;
-        length -= run;
     }
+    for (std::size_t k = 0; k < length; ++k)
+        total += isSpecial(p[k]);
     return total;
 }
 
@@ -94,12 +94,24 @@ DefFileError TooLarge() {
                         " MB");
 }
 
-void ReportReading(ProgressDisplay& progress, int i, int n) {
-    progress.SetStatus("Reading string : " + PaddedOrdinal(i));
-    progress.RepaintStatus();
-    progress.SetGauge(RoundedShare(i, n, 100));
-    progress.RepaintGauge();
-}
+// Shows "Reading string : <ordinal>" and the share read so far.
+class ReadingReport {
+public:
+    explicit ReadingReport(ProgressDisplay& progress) : progress_(progress) { status_.reserve(kPrefix.size() + 16); }
+    void operator()(int i, int n) {
+        status_.assign(kPrefix);
+        status_ += PaddedOrdinal(i);
+        progress_.SetStatus(status_);
+        progress_.RepaintStatus();
+        progress_.SetGauge(RoundedShare(i, n, 100));
+        progress_.RepaintGauge();
+    }
+
+private:
+    static constexpr std::string_view kPrefix = "Reading string : ";
+    ProgressDisplay& progress_;
+    std::string status_;
+};
 
 // The layout every writer produces: the texts back to back in index order,
 // none holding a byte the reader drops. Then each text ends just before the
@@ -107,48 +119,43 @@ void ReportReading(ProgressDisplay& progress, int i, int n) {
 // a run of texts confirms all their ends at once: the byte before each next
 // text is 0x00, and no other byte among them is 0x00 or dropped. This is
 // done a block of rows at a time, so that the look at each text's end finds
-// the bytes the count has just streamed through still in the cache. Fills
-// loaded's rows and returns true for that layout (its texts add up to less
-// than the file, so within the limit); returns false, having changed
-// nothing, for any other. The index is known to lie inside the file.
-bool ReadBackToBack(const unsigned char* data, std::size_t size, int n, TStringTable& loaded,
-                    ProgressDisplay& progress) {
+// the bytes the count has just streamed through still in the cache. Returns
+// the texts' lengths for that layout (they add up to less than the file, so
+// within the limit), and nothing for any other. The index is known to lie
+// inside the file.
+std::vector<std::uint32_t> ReadBackToBack(const unsigned char* data, std::size_t size, int n) {
     constexpr int kRowsPerBlock = 256;
     auto offsetOf = [&](int i) { return ReadU32(data, size, IndexEntryOffset(i) + 4); };
     const std::uint32_t lastStart = offsetOf(n);
     if (lastStart >= size)
-        return false;
+        return {};
     const void* const lastNul = std::memchr(data + lastStart, 0, size - lastStart);
     if (!lastNul)
-        return false;
+        return {};
     const std::size_t end = static_cast<std::size_t>(static_cast<const unsigned char*>(lastNul) - data) + 1;
     auto nextOf = [&](int i) -> std::size_t { return i < n ? offsetOf(i + 1) : end; };
 
-    std::size_t blockStart = offsetOf(1);
+    std::vector<std::uint32_t> lengths(static_cast<std::size_t>(n));
+    std::size_t start = offsetOf(1);
     for (int first = 1; first <= n; first += kRowsPerBlock) {
         const int last = std::min(n, first + kRowsPerBlock - 1);
-        std::size_t start = blockStart;
+        const std::size_t blockStart = start;
+        const std::size_t blockEnd = nextOf(last);
+        if (blockEnd <= blockStart || blockEnd > end)
+            return {};
+        if (CountSpecialBytes(data + blockStart, blockEnd - blockStart) != static_cast<std::size_t>(last - first + 1))
+            return {};
+        // Texts that follow one another inside the block, each ended by a
+        // 0x00: as many as the count found, so those are all there are.
         for (int i = first; i <= last; ++i) {
             const std::size_t next = nextOf(i);
-            if (next <= start || next > end)
-                return false;
+            if (next <= start || next > blockEnd || data[next - 1] != 0)
+                return {};
+            lengths[static_cast<std::size_t>(i) - 1] = static_cast<std::uint32_t>(next - 1 - start);
             start = next;
         }
-        if (CountSpecialBytes(data + blockStart, start - blockStart) != static_cast<std::size_t>(last - first + 1))
-            return false;
-        for (int i = first; i <= last; ++i)
-            if (data[nextOf(i) - 1] != 0)
-                return false;
-        blockStart = start;
     }
-
-    for (int i = 1; i <= n; ++i) {
-        const std::uint32_t start = offsetOf(i);
-        loaded.AppendFileRow(ReadU32(data, size, IndexEntryOffset(i)), start, start, nextOf(i) - 1 - start);
-        if (i % 100 == 0)
-            ReportReading(progress, i, n);
-    }
-    return true;
+    return lengths;
 }
 
 // Parses the file's bytes into a fresh table, which keeps them, and swaps it
@@ -172,10 +179,16 @@ void Parse(std::unique_ptr<unsigned char[]> bytes, std::size_t size, TStringTabl
     loaded.SetCells(TStringTable::ColId, 0, "StringID");
     loaded.SetCells(TStringTable::ColPos, 0, "StringPos");
     loaded.SetCells(TStringTable::ColText, 0, "String Text");
-    loaded.ReserveRows(n + 1);
-    loaded.AdoptFileBytes(std::move(bytes), size);
+    ReadingReport report(progress);
 
-    if (n > 0 && ReadBackToBack(data, size, n, loaded, progress)) {
+    TStringTable::FileIndex index;
+    index.offset = kHeaderBytes;
+    if (n > 0)
+        index.lengths = ReadBackToBack(data, size, n);
+    if (!index.lengths.empty()) {
+        for (int i = 100; i <= n; i += 100)
+            report(i, n);
+        loaded.AdoptFile(std::move(bytes), size, std::move(index));
         table.swap(loaded);
         return;
     }
@@ -183,10 +196,10 @@ void Parse(std::unique_ptr<unsigned char[]> bytes, std::size_t size, TStringTabl
     // Each entry's text is found and measured first; the texts that hold
     // bytes the reader drops get a filtered copy of their own only once the
     // texts have been found to stay within the limit in all.
+    index.lengths.reserve(count);
     std::vector<int> filtered;
     std::size_t textBytes = 0;
     for (int i = 1; i <= n; ++i) {
-        const std::uint32_t id = ReadU32(data, size, IndexEntryOffset(i));
         const std::uint32_t offset = ReadU32(data, size, IndexEntryOffset(i) + 4);
         if (offset >= size)
             throw DefFileError(kReadBeyondEnd);
@@ -198,12 +211,13 @@ void Parse(std::unique_ptr<unsigned char[]> bytes, std::size_t size, TStringTabl
         textBytes += length;
         if (textBytes > kMaxDefFileBytes)
             throw TooLarge();
-        loaded.AppendFileRow(id, offset, offset, length);
+        index.lengths.push_back(static_cast<std::uint32_t>(length));
         if (HasDroppedBytes(text, length))
             filtered.push_back(i);
         if (i % 100 == 0)
-            ReportReading(progress, i, n);
+            report(i, n);
     }
+    loaded.AdoptFile(std::move(bytes), size, std::move(index));
     for (const int i : filtered) {
         const std::string_view text = loaded.Cells(TStringTable::ColText, i);
         std::string kept;

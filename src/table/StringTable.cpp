@@ -21,23 +21,35 @@ char* PutPaddedOrdinal(char* out, int i) {
 
 }  // namespace
 
-TStringTable::TStringTable(int rowCount) : rows_(static_cast<std::size_t>(rowCount < 1 ? 1 : rowCount)) {}
+TStringTable::TStringTable(int rowCount) : flags_(static_cast<std::size_t>(rowCount < 1 ? 1 : rowCount)) {}
 
 std::string_view TStringTable::Cells(int col, int row) const {
     if (col < 0 || col >= ColCount || row < 0 || row >= RowCount())
         return {};
-    const Row& r = rows_[static_cast<std::size_t>(row)];
-    if (r.ownCells & (1u << col))
+    if (flags_[static_cast<std::size_t>(row)] & (1u << col))
         return ownCells_.find(OwnKey(col, row))->second;
-    if (!r.fromFile)
+    if (row == 0 || static_cast<std::size_t>(row) > lengths_.size())
         return {};
-    if (col == ColText)
-        return {reinterpret_cast<const char*>(fileBytes_.get()) + r.textStart, r.textLength};
+    if (col == ColText) {
+        // The reader hands over texts inside the block; should one reach
+        // beyond it all the same, it reads as empty rather than past the end.
+        const std::uint32_t pos = IndexValue(row, 4);
+        const std::uint32_t length = lengths_[static_cast<std::size_t>(row) - 1];
+        if (pos > fileSize_ || length > fileSize_ - pos)
+            return {};
+        return {reinterpret_cast<const char*>(fileBytes_.get()) + pos, length};
+    }
     return FormattedNumber(col, row);
 }
 
+// Field 0 (the StringID) or 4 (the position) of the row's index entry.
+std::uint32_t TStringTable::IndexValue(int row, std::size_t field) const {
+    const unsigned char* const p = fileBytes_.get() + indexOffset_ + 8 * (static_cast<std::size_t>(row) - 1) + field;
+    return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
+           (std::uint32_t{p[3]} << 24);
+}
+
 std::string_view TStringTable::FormattedNumber(int col, int row) const {
-    const Row& r = rows_[static_cast<std::size_t>(row)];
     char* const slot = numbers_.Slot(col, row, RowCount());
     char* const end = slot + NumberScratch::kSlot;
     std::to_chars_result done{};
@@ -47,10 +59,10 @@ std::string_view TStringTable::FormattedNumber(int col, int row) const {
         break;
     case ColId:
         // FF FF FF FF shows as -1.
-        done = std::to_chars(slot, end, static_cast<std::int32_t>(r.id));
+        done = std::to_chars(slot, end, static_cast<std::int32_t>(IndexValue(row, 0)));
         break;
     default:
-        done = std::to_chars(slot, end, r.pos);
+        done = std::to_chars(slot, end, IndexValue(row, 4));
         break;
     }
     return {slot, static_cast<std::size_t>(done.ptr - slot)};
@@ -69,30 +81,49 @@ void TStringTable::SetCells(int col, int row, std::string text) {
     if (col < 0 || col >= ColCount || row < 0 || row >= RowCount())
         return;
     ownCells_[OwnKey(col, row)] = std::move(text);
-    rows_[static_cast<std::size_t>(row)].ownCells |= static_cast<std::uint8_t>(1u << col);
+    flags_[static_cast<std::size_t>(row)] |= static_cast<std::uint8_t>(1u << col);
 }
 
 void TStringTable::SetRowCount(int rowCount) {
     const std::size_t rows = static_cast<std::size_t>(rowCount < 1 ? 1 : rowCount);
-    for (std::size_t r = rows; r < rows_.size(); ++r)
+    for (std::size_t r = rows; r < flags_.size(); ++r)
         for (int col = 0; col < ColCount; ++col)
-            if (rows_[r].ownCells & (1u << col))
+            if (flags_[r] & (1u << col))
                 ownCells_.erase(OwnKey(col, static_cast<int>(r)));
-    rows_.resize(rows);
+    flags_.resize(rows);
+    if (lengths_.size() > rows - 1)
+        lengths_.resize(rows - 1);
     numbers_.Drop();
 }
 
-void TStringTable::AdoptFileBytes(std::unique_ptr<unsigned char[]> bytes, std::size_t size) {
+void TStringTable::AdoptFile(std::unique_ptr<unsigned char[]> bytes, std::size_t size, FileIndex index) {
     if (size > std::numeric_limits<std::uint32_t>::max())
         throw std::length_error("A def file's bytes are limited to 4 GiB");
+    const std::size_t entries = index.lengths.size();
+    if (index.offset > size || (size - index.offset) / 8 < entries)
+        throw std::out_of_range("An index outside the file's bytes");
+
+    // Every row but the header row goes; the header row keeps its cells.
+    for (std::size_t r = 1; r < flags_.size(); ++r)
+        for (int col = 0; col < ColCount; ++col)
+            if (flags_[r] & (1u << col))
+                ownCells_.erase(OwnKey(col, static_cast<int>(r)));
+    const std::uint8_t header = flags_[0];
+    flags_.assign(entries + 1, 0);
+    flags_[0] = header;
     fileBytes_ = std::move(bytes);
     fileSize_ = size;
+    indexOffset_ = index.offset;
+    lengths_ = std::move(index.lengths);
+    numbers_.Drop();
 }
 
 void TStringTable::swap(TStringTable& other) noexcept {
-    rows_.swap(other.rows_);
+    flags_.swap(other.flags_);
     fileBytes_.swap(other.fileBytes_);
     std::swap(fileSize_, other.fileSize_);
+    std::swap(indexOffset_, other.indexOffset_);
+    lengths_.swap(other.lengths_);
     ownCells_.swap(other.ownCells_);
     numbers_.swap(other.numbers_);
 }

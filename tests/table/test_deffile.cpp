@@ -735,15 +735,25 @@ TEST_F(DefFileTest, AChildForkedAfterALargeLoadLoadsALargeFileAndExits) {
     EXPECT_EQ(result, 'y');
 }
 
+namespace {
+// A table whose rows all begin at one text held once: the text, then an
+// index whose every entry points at it, each row as long as `lengths` says.
+TStringTable SharingOneText(const std::string& text, const std::vector<std::uint32_t>& lengths) {
+    const std::size_t size = text.size() + 8 * lengths.size();
+    std::unique_ptr<unsigned char[]> block(new unsigned char[size]());
+    std::memcpy(block.get(), text.data(), text.size());
+    TStringTable::FileIndex index;
+    index.offset = text.size();
+    index.lengths = lengths;
+    TStringTable t;
+    t.AdoptFile(std::move(block), size, std::move(index));
+    return t;
+}
+}  // namespace
+
 TEST_F(DefFileTest, SaveRefusesATableWhosePositionsWouldPass4GiB) {
     // 65,535 rows sharing one text of 70,000 bytes: a file of 4.6 GB, held in 70 KB.
-    const std::size_t length = 70000;
-    std::unique_ptr<unsigned char[]> block(new unsigned char[length]);
-    std::memset(block.get(), 'x', length);
-    TStringTable t;
-    t.AdoptFileBytes(std::move(block), length);
-    for (int i = 1; i <= 65535; ++i)
-        t.AppendFileRow(static_cast<std::uint32_t>(i), 0, 0, length);
+    const TStringTable t = SharingOneText(std::string(70000, 'x'), std::vector<std::uint32_t>(65535, 70000));
     const std::string p = write("keep.def", "old");
     const std::string msg = saveError(p, t);
     EXPECT_NE(msg.find("4096 MB"), std::string::npos) << msg;
@@ -761,12 +771,9 @@ TEST(DefFileSize, PositionsMayReachButNotPass4GiB) {
     const std::size_t each = static_cast<std::size_t>(texts / n) - 1;
     const std::size_t last = static_cast<std::size_t>(texts - std::uint64_t{n - 1} * (each + 1)) - 1;
     for (const std::size_t extra : {0, 1}) {
-        std::unique_ptr<unsigned char[]> block(new unsigned char[last + extra]());
-        TStringTable t;
-        t.AdoptFileBytes(std::move(block), last + extra);
-        for (int i = 1; i < n; ++i)
-            t.AppendFileRow(0, 0, 0, each);
-        t.AppendFileRow(0, 0, 0, last + extra);
+        std::vector<std::uint32_t> lengths(n - 1, static_cast<std::uint32_t>(each));
+        lengths.push_back(static_cast<std::uint32_t>(last + extra));
+        const TStringTable t = SharingOneText(std::string(last + extra, '\0'), lengths);
         if (extra == 0)
             EXPECT_EQ(DefFileSize(t), kMaxSavedBytes);
         else

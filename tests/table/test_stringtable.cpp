@@ -85,27 +85,40 @@ TEST(StringIdConversion, RefusesEverythingElseWithTheCellInTheMessage) {
 
 namespace {
 
-// A table filled the way the reader fills one: the file's bytes in one block,
-// rows pointing into it.
-TStringTable FromBlock(const std::string& block, const std::vector<std::array<std::uint32_t, 4>>& rows) {
+struct Entry {
+    std::uint32_t id, pos, length;
+};
+
+// A table filled the way the reader fills one: a file's bytes in one block
+// (here the texts first, then an index of the entries), rows read from it.
+TStringTable FromFile(const std::string& texts, const std::vector<Entry>& entries) {
+    std::string block = texts;
+    for (const Entry& e : entries)
+        for (const std::uint32_t v : {e.id, e.pos})
+            for (int k = 0; k < 4; ++k)
+                block.push_back(static_cast<char>((v >> (8 * k)) & 0xFF));
     TStringTable t;
     t.SetCells(3, 0, "String Text");
     std::unique_ptr<unsigned char[]> bytes(new unsigned char[block.size()]);
     std::memcpy(bytes.get(), block.data(), block.size());
-    t.AdoptFileBytes(std::move(bytes), block.size());
-    for (const auto& [id, pos, start, length] : rows)
-        t.AppendFileRow(id, pos, start, length);
+    TStringTable::FileIndex index;
+    index.offset = texts.size();
+    for (const Entry& e : entries)
+        index.lengths.push_back(e.length);
+    t.AdoptFile(std::move(bytes), block.size(), std::move(index));
     return t;
 }
 
 }  // namespace
 
 TEST(StringTable, RowsReadFromABlockShowTheirNumbersAndTexts) {
-    const std::string block("..Hello\0World\0", 14);
-    std::vector<std::array<std::uint32_t, 4>> rows(10000, {7, 8, 2, 5});
-    rows[0] = {0xFFFFFFFFu, 4294967295u, 8, 5};
-    rows[1] = {0x80000000u, 0, 0, 0};
-    const TStringTable t = FromBlock(block, rows);
+    const std::string texts("..Hello\0World\0", 14);
+    std::vector<Entry> rows(10000, {7, 2, 5});
+    rows[0] = {0xFFFFFFFFu, 4294967295u, 0};
+    rows[1] = {0x80000000u, 0, 0};
+    rows[2] = {7, 8, 5};
+    rows[3] = {7, 14 + 8 * 10000 - 2, 5};  // two bytes before the block's end
+    const TStringTable t = FromFile(texts, rows);
     ASSERT_EQ(t.RowCount(), 10001);
     struct Case {
         const char* what;
@@ -120,8 +133,12 @@ TEST(StringTable, RowsReadFromABlockShowTheirNumbersAndTexts) {
         {"plain StringID", 1, 3, "7"},
         {"highest position", 2, 1, "4294967295"},
         {"position 0", 2, 2, "0"},
-        {"text from the block", 3, 1, "World"},
+        {"position of a text", 2, 3, "8"},
+        {"text from the block", 3, 3, "World"},
+        {"text shared with another row", 3, 10000, "Hello"},
         {"empty text", 3, 2, ""},
+        {"text beyond the block reads empty", 3, 1, ""},
+        {"text reaching beyond the block reads empty", 3, 4, ""},
         {"header cell set", 3, 0, "String Text"},
         {"header cell never set", 0, 0, ""},
         {"beyond the last row", 1, 10001, ""},
@@ -132,7 +149,7 @@ TEST(StringTable, RowsReadFromABlockShowTheirNumbersAndTexts) {
 }
 
 TEST(StringTable, NumberViewsStayGoodWhileOtherCellsAreRead) {
-    const TStringTable t = FromBlock("x", {{11, 100, 0, 1}, {22, 200, 0, 1}, {33, 300, 0, 1}});
+    const TStringTable t = FromFile(std::string(400, 'x'), {{11, 100, 1}, {22, 200, 1}, {33, 300, 1}});
     const std::string_view id1 = t.Cells(1, 1), pos1 = t.Cells(2, 1), no1 = t.Cells(0, 1);
     for (int r = 1; r <= 3; ++r)
         for (int c = 0; c < 4; ++c)
@@ -144,12 +161,12 @@ TEST(StringTable, NumberViewsStayGoodWhileOtherCellsAreRead) {
 }
 
 TEST(StringTable, SetCellsTakesAnyTextInAnyColumnOfARowReadFromABlock) {
-    TStringTable t = FromBlock("abc", {{5, 8, 0, 3}, {6, 12, 1, 2}});
+    TStringTable t = FromFile("abc", {{5, 0, 3}, {6, 1, 2}});
     t.SetCells(1, 1, "not a number");
     t.SetCells(0, 2, "");
     t.SetCells(3, 2, "edited");
     EXPECT_EQ(t.Cells(1, 1), "not a number");
-    EXPECT_EQ(t.Cells(2, 1), "8");
+    EXPECT_EQ(t.Cells(2, 1), "0");
     EXPECT_EQ(t.Cells(3, 1), "abc");
     EXPECT_EQ(t.Cells(0, 2), "");
     EXPECT_EQ(t.Cells(1, 2), "6");
@@ -173,7 +190,7 @@ TEST(StringTable, SetCellsTakesAnyTextInAnyColumnOfARowReadFromABlock) {
 }
 
 TEST(StringTable, RowsThatComeBackAfterALowerCountAreEmpty) {
-    TStringTable t = FromBlock("abc", {{5, 8, 0, 3}, {6, 12, 1, 2}, {7, 13, 2, 1}});
+    TStringTable t = FromFile("abc", {{5, 0, 3}, {6, 1, 2}, {7, 2, 1}});
     t.SetCells(3, 3, "edited");
     t.SetCells(1, 3, "x");
     t.SetRowCount(3);
@@ -189,14 +206,40 @@ TEST(StringTable, RowsThatComeBackAfterALowerCountAreEmpty) {
     EXPECT_EQ(t.Cells(1, 5), "");
 }
 
-TEST(StringTable, TextsOutsideTheBlockAreRefused) {
-    TStringTable t;
-    std::unique_ptr<unsigned char[]> bytes(new unsigned char[4]());
-    t.AdoptFileBytes(std::move(bytes), 4);
-    EXPECT_THROW(t.AppendFileRow(1, 0, 2, 3), std::out_of_range);
-    EXPECT_THROW(t.AppendFileRow(1, 0, 5, 0), std::out_of_range);
-    EXPECT_THROW(t.AppendFileRow(1, 0, 1, SIZE_MAX), std::out_of_range);
-    EXPECT_EQ(t.RowCount(), 1);
-    t.AppendFileRow(1, 0, 4, 0);
+TEST(StringTable, AnIndexOutsideTheBlockIsRefusedAndLeavesTheTableAsItWas) {
+    TStringTable t = FromFile("abc", {{5, 0, 3}});
+    t.SetCells(0, 0, "Str.No");
+    t.SetCells(3, 1, "edited");
+    struct Case {
+        const char* what;
+        std::size_t size, offset, entries;
+    } cases[] = {
+        {"index starts beyond the block", 8, 9, 0},
+        {"last entry cut short", 15, 0, 2},
+        {"last entry one byte beyond", 16, 1, 2},
+        {"offset near the top of size_t", 8, SIZE_MAX - 3, 1},
+    };
+    for (const Case& c : cases) {
+        TStringTable::FileIndex index;
+        index.offset = c.offset;
+        index.lengths.assign(c.entries, 0);
+        std::unique_ptr<unsigned char[]> bytes(new unsigned char[c.size]());
+        EXPECT_THROW(t.AdoptFile(std::move(bytes), c.size, std::move(index)), std::out_of_range) << c.what;
+        EXPECT_EQ(t.RowCount(), 2) << c.what;
+        EXPECT_EQ(t.Cells(3, 1), "edited") << c.what;
+        EXPECT_EQ(t.Cells(1, 1), "5") << c.what;
+    }
+
+    // An index that ends exactly at the block's end is taken; the rows it
+    // replaces lose their own cells, the header row keeps them.
+    TStringTable::FileIndex index;
+    index.offset = 8;
+    index.lengths.assign(1, 0);
+    std::unique_ptr<unsigned char[]> bytes(new unsigned char[16]());
+    bytes[8] = 9;
+    t.AdoptFile(std::move(bytes), 16, std::move(index));
+    EXPECT_EQ(t.RowCount(), 2);
+    EXPECT_EQ(t.Cells(0, 0), "Str.No");
+    EXPECT_EQ(t.Cells(1, 1), "9");
     EXPECT_EQ(t.Cells(3, 1), "");
 }
