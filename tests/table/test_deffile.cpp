@@ -814,6 +814,14 @@ TEST_F(DefFileTest, OpenErrorsNameTheirKind) {
 
 TEST_F(DefFileTest, TooManyOpenFiles) {
     const std::string p = write("a.def", numbered(1));
+    // The file loads while a descriptor is left, and a load can fail then.
+    // (This also lets the sanitizers' runtime meet the types involved: it
+    // needs a descriptor of its own to check a type the first time.)
+    TStringTable t(2);
+    LoadDefFile(p, t, progress);
+    ASSERT_EQ(t.RowCount(), 2);
+    ASSERT_EQ(loadError(path("missing.def"), t), "File not found");
+    const std::string text(t.Cells(3, 1));
     rlimit old{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
     const int lowestFree = ::dup(0);
@@ -822,10 +830,10 @@ TEST_F(DefFileTest, TooManyOpenFiles) {
     rlimit tight = old;
     tight.rlim_cur = static_cast<rlim_t>(lowestFree);
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
-    TStringTable t(2);
     const std::string msg = loadError(p, t);
     ::setrlimit(RLIMIT_NOFILE, &old);
     EXPECT_EQ(msg, "Too many open files");
+    EXPECT_EQ(t.Cells(3, 1), text);
 }
 
 TEST_F(DefFileTest, ReadOnlyFileLoads) {
