@@ -4,10 +4,6 @@
 #include <cstring>
 #include <stdexcept>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace {
 
 std::string Folded(std::string_view text) {
@@ -39,42 +35,43 @@ bool MiddleMatches(const char* hay, size_t at, std::string_view folded) {
 char OtherCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Whether folded (lower-cased, not empty) occurs in hay with A to Z matching
-// either case. Sixteen start positions are screened at once on the first and
-// last byte of the needle; the rest is checked only where both agree.
+// either case. Start positions are screened sixteen at a time on the first
+// and last byte of the needle, in loops without an early exit that the
+// compiler runs over all sixteen at once; the rest is checked only where both
+// agree.
 bool ContainsFolded(std::string_view hay, std::string_view folded) {
+    constexpr size_t kBlock = 16;
     const size_t n = hay.size();
     const size_t m = folded.size();
     if (m == 0 || m > n)
         return false;
-    const char* h = hay.data();
-    const char first = folded.front();
-    const char last = folded.back();
-    const char firstOther = OtherCase(first);
-    const char lastOther = OtherCase(last);
+    const unsigned char* h = reinterpret_cast<const unsigned char*>(hay.data());
+    const unsigned char first = static_cast<unsigned char>(folded.front());
+    const unsigned char last = static_cast<unsigned char>(folded.back());
+    const unsigned char firstOther = static_cast<unsigned char>(OtherCase(folded.front()));
+    const unsigned char lastOther = static_cast<unsigned char>(OtherCase(folded.back()));
     size_t i = 0;
-#if defined(__SSE2__)
-    const __m128i f1 = _mm_set1_epi8(first);
-    const __m128i f2 = _mm_set1_epi8(firstOther);
-    const __m128i l1 = _mm_set1_epi8(last);
-    const __m128i l2 = _mm_set1_epi8(lastOther);
-    // Blocks of 16 start positions whose last needle byte still lies in hay.
-    for (; i + m - 1 + 16 <= n; i += 16) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i + m - 1));
-        const __m128i hitFirst = _mm_or_si128(_mm_cmpeq_epi8(a, f1), _mm_cmpeq_epi8(a, f2));
-        const __m128i hitLast = _mm_or_si128(_mm_cmpeq_epi8(b, l1), _mm_cmpeq_epi8(b, l2));
-        unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(hitFirst, hitLast)));
-        while (bits != 0) {
-            const unsigned k = static_cast<unsigned>(__builtin_ctz(bits));
-            if (MiddleMatches(h, i + k, folded))
+    // Blocks of start positions whose last needle byte still lies in hay.
+    for (; i + m - 1 + kBlock <= n; i += kBlock) {
+        const unsigned char* a = h + i;
+        const unsigned char* b = h + i + m - 1;
+        auto hit = [&](size_t k) {
+            return static_cast<unsigned char>(((a[k] == first) | (a[k] == firstOther)) &
+                                              ((b[k] == last) | (b[k] == lastOther)));
+        };
+        unsigned char any = 0;
+        for (size_t k = 0; k < kBlock; ++k)
+            any |= hit(k);
+        if (any == 0)
+            continue;
+        for (size_t k = 0; k < kBlock; ++k)
+            if (hit(k) && MiddleMatches(hay.data(), i + k, folded))
                 return true;
-            bits &= bits - 1;
-        }
     }
-#endif
     for (; i + m <= n; ++i) {
-        const char c = h[i];
-        if ((c == first || c == firstOther) && FoldAsciiCase(h[i + m - 1]) == last && MiddleMatches(h, i, folded))
+        const unsigned char c = h[i];
+        if ((c == first || c == firstOther) && FoldAsciiCase(hay[i + m - 1]) == folded.back() &&
+            MiddleMatches(hay.data(), i, folded))
             return true;
     }
     return false;
