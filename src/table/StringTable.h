@@ -53,10 +53,10 @@ public:
 
     // Filling by the reader: the table takes a file's bytes (at most 4 GiB, so
     // that a position fits 32 bits) and shows the index's entries as rows
-    // 1..lengths.size(), in place of every row but the header row, whose cells stay.
-    // Throws std::length_error for a larger block and std::out_of_range for an
-    // index outside it; the table is then unchanged. A text that would reach
-    // outside the block reads as empty.
+    // 1..lengths.size(), in place of every row but the header row, whose
+    // cells stay. Throws std::length_error for a larger block and
+    // std::out_of_range for an index outside it; the table is then unchanged.
+    // A text that would reach outside the block reads as empty.
     void AdoptFile(std::unique_ptr<unsigned char[]> bytes, std::size_t size, FileIndex index);
 
     void swap(TStringTable& other) noexcept;
@@ -91,14 +91,15 @@ private:
         int rows_ = 0;
     };
 
-    // A row's flags: bit c set, column c holds a text of its own.
+    // Where ownCells_ keeps the text of column col of row.
     static std::uint64_t OwnKey(int col, int row) {
         return (static_cast<std::uint64_t>(row) << 2) | static_cast<std::uint64_t>(col);
     }
     std::uint32_t IndexValue(int row, std::size_t field) const;
     std::string_view FormattedNumber(int col, int row) const;
 
-    std::vector<std::uint8_t> flags_;  // one a row: RowCount() is its size
+    // One a row (RowCount() is its size): bit c set, column c holds a text of its own.
+    std::vector<std::uint8_t> flags_;
     // Shared, never changed once adopted: a copy of the table shares it.
     std::shared_ptr<const unsigned char[]> fileBytes_;
     std::size_t fileSize_ = 0;
