@@ -1,5 +1,7 @@
 #include "CodePage.h"
 
+#include <cstring>
+
 #include <algorithm>
 #include <memory>
 
@@ -105,6 +107,21 @@ std::optional<Codec> Codec::ByName(const QString& requested) {
             i = 0;
         }
     }
+
+    // Every character of a code page lies in the Basic Multilingual Plane
+    // (the stand-ins for undefined bytes included): one to three bytes each.
+    for (std::size_t b = 0; b < 256; ++b) {
+        const char16_t c = codec.toUnicode_[b];
+        std::array<char, 4>& u = codec.utf8_[b];
+        if (c < 0x80) {
+            u = {static_cast<char>(c), 0, 0, 1};
+        } else if (c < 0x800) {
+            u = {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F)), 0, 2};
+        } else {
+            u = {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+                 static_cast<char>(0x80 | (c & 0x3F)), 3};
+        }
+    }
     return codec;
 }
 
@@ -127,6 +144,20 @@ QString Codec::ToUnicode(std::string_view bytes) const {
     QChar* d = out.data();
     for (std::size_t i = 0; i < bytes.size(); ++i)
         d[i] = QChar(toUnicode_[static_cast<unsigned char>(bytes[i])]);
+    return out;
+}
+
+std::string Codec::ToUtf8(std::string_view bytes) const {
+    // Each byte's sequence is copied four bytes at a time, the last of them
+    // overwritten by the next byte's or cut off at the end.
+    std::string out(3 * bytes.size() + 1, '\0');
+    char* d = out.data();
+    for (const char b : bytes) {
+        const std::array<char, 4>& u = utf8_[static_cast<unsigned char>(b)];
+        std::memcpy(d, u.data(), 4);
+        d += u[3];
+    }
+    out.resize(static_cast<std::size_t>(d - out.data()));
     return out;
 }
 

@@ -37,6 +37,8 @@ public:
     int ByteOf(char16_t ch) const;
 
     QString ToUnicode(std::string_view bytes) const;
+    // The same characters, encoded in UTF-8.
+    std::string ToUtf8(std::string_view bytes) const;
     // Bytes for a text; characters the code page lacks are left out.
     std::string FromUnicode(const QString& text) const;
     // Bytes for a text when the code page holds every character of it;
@@ -50,6 +52,8 @@ private:
     Codec() = default;
     QString name_;
     std::array<char16_t, 256> toUnicode_{};
+    // Each byte's character in UTF-8: up to three bytes, then their count.
+    std::array<std::array<char, 4>, 256> utf8_{};
     // Characters of the bytes 0x80..0xFF, sorted by character.
     std::vector<std::pair<char16_t, unsigned char>> fromUnicode_;
 };

@@ -32,11 +32,6 @@ void appendField(std::string& out, std::string_view field) {
     out.push_back('"');
 }
 
-std::string utf8Of(std::string_view bytes, const CodePage::Codec& codec) {
-    const QByteArray utf8 = codec.ToUnicode(bytes).toUtf8();
-    return std::string(utf8.constData(), static_cast<std::size_t>(utf8.size()));
-}
-
 struct Parsed {
     std::vector<std::vector<std::string>> rows;
     std::vector<std::string> current;
@@ -88,7 +83,7 @@ std::string Write(const TStringTable& table, const std::vector<std::optional<std
     out.reserve(static_cast<std::size_t>(table.StringCount()) * 200 + out.size());
     for (int row = 1; row < table.RowCount(); ++row) {
         const std::string_view text = table.Cells(TStringTable::ColText, row);
-        const std::string source = utf8Of(text, codec);
+        const std::string source = codec.ToUtf8(text);
         const std::optional<std::string>* translation =
             translations ? &(*translations)[static_cast<std::size_t>(row - 1)] : nullptr;
         appendField(out, table.Cells(TStringTable::ColNo, row));
@@ -97,7 +92,7 @@ std::string Write(const TStringTable& table, const std::vector<std::optional<std
         out.push_back(',');
         appendField(out, source);
         out.push_back(',');
-        appendField(out, translation && *translation ? utf8Of(**translation, codec) : source);
+        appendField(out, translation && *translation ? codec.ToUtf8(**translation) : source);
         out += "\r\n";
     }
     return out;

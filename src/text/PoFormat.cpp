@@ -1,5 +1,7 @@
 #include "PoFormat.h"
 
+#include <array>
+
 #include <csetjmp>
 #include <cstdlib>
 #include <memory>
@@ -18,23 +20,43 @@ namespace {
 // it in any string, escaped or not.
 constexpr char kContextSeparator = '\x04';
 
-// One PO string literal, "..." with gettext's escapes.
+// The escape gettext writes for a byte, or nullptr for a byte written as is.
+const char* EscapeOf(char c) {
+    switch (c) {
+    case '\\': return "\\\\";
+    case '"': return "\\\"";
+    case '\n': return "\\n";
+    case '\t': return "\\t";
+    case '\r': return "\\r";
+    case '\a': return "\\a";
+    case '\b': return "\\b";
+    case '\f': return "\\f";
+    case '\v': return "\\v";
+    default: return nullptr;
+    }
+}
+
+// One PO string literal, "..." with gettext's escapes; the bytes between two
+// escapes are appended as one run.
 void appendQuoted(std::string& out, std::string_view utf8) {
+    // Which bytes have an escape, looked up rather than compared: most bytes
+    // have none, and a lookup keeps the loop free of hard-to-guess branches.
+    static const std::array<bool, 256> escaped = [] {
+        std::array<bool, 256> table{};
+        for (int b = 0; b < 256; ++b)
+            table[static_cast<std::size_t>(b)] = EscapeOf(static_cast<char>(b)) != nullptr;
+        return table;
+    }();
     out.push_back('"');
-    for (const char c : utf8) {
-        switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '"': out += "\\\""; break;
-        case '\n': out += "\\n"; break;
-        case '\t': out += "\\t"; break;
-        case '\r': out += "\\r"; break;
-        case '\a': out += "\\a"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\v': out += "\\v"; break;
-        default: out.push_back(c);
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        if (escaped[static_cast<unsigned char>(utf8[i])]) {
+            out.append(utf8.data() + run, i - run);
+            out += EscapeOf(utf8[i]);
+            run = i + 1;
         }
     }
+    out.append(utf8.data() + run, utf8.size() - run);
     out.push_back('"');
 }
 
@@ -58,11 +80,6 @@ void appendField(std::string& out, std::string_view keyword, std::string_view ut
         out.push_back('\n');
         start = end;
     }
-}
-
-std::string utf8Of(std::string_view bytes, const CodePage::Codec& codec) {
-    const QByteArray utf8 = codec.ToUnicode(bytes).toUtf8();
-    return std::string(utf8.constData(), static_cast<std::size_t>(utf8.size()));
 }
 
 // Messages from gettext's parser. A fatal error must not return into the
@@ -178,9 +195,9 @@ std::string Write(const TStringTable& table, const std::vector<std::optional<std
             out += "#. Must stay \"EndOfFile!\": the import never replaces it.\n";
         out += "#: " + key + "\n";
         appendField(out, "msgctxt", key);
-        appendField(out, "msgid", utf8Of(text, codec));
+        appendField(out, "msgid", codec.ToUtf8(text));
         if (translation && *translation)
-            appendField(out, "msgstr", utf8Of(**translation, codec));
+            appendField(out, "msgstr", codec.ToUtf8(**translation));
         else
             out += "msgstr \"\"\n";
     }

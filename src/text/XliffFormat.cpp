@@ -1,5 +1,6 @@
 #include "XliffFormat.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 #include <QBuffer>
@@ -49,6 +50,9 @@ void writeText(QXmlStreamWriter& xml, const QString& text) {
 }  // namespace
 
 QString EscapeControls(const QString& text) {
+    const auto plain = [](QChar c) { return !needsEscape(c.unicode()) && c != u'&'; };
+    if (std::all_of(text.begin(), text.end(), plain))
+        return text;
     QString out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {

@@ -48,6 +48,12 @@ TEST(CodePage, EveryByteRoundTripsInEveryCodePage) {
         for (int b = 1; b < 256; ++b)
             EXPECT_EQ(c.ByteOf(c.CharOf(static_cast<unsigned char>(b)).unicode()), b)
                 << name.toStdString() << " byte " << b;
+        // The UTF-8 the exports write is Qt's encoding of the same characters,
+        // whole texts and empty ones alike.
+        const QByteArray utf8 = shown.toUtf8();
+        EXPECT_EQ(c.ToUtf8(bytes), std::string(utf8.constData(), static_cast<std::size_t>(utf8.size())))
+            << name.toStdString();
+        EXPECT_EQ(c.ToUtf8({}), "") << name.toStdString();
     }
 }
 
