@@ -148,17 +148,23 @@ QString Codec::ToUnicode(std::string_view bytes) const {
 }
 
 std::string Codec::ToUtf8(std::string_view bytes) const {
+    std::string out;
+    AppendUtf8(out, bytes);
+    return out;
+}
+
+void Codec::AppendUtf8(std::string& out, std::string_view bytes) const {
     // Each byte's sequence is copied four bytes at a time, the last of them
     // overwritten by the next byte's or cut off at the end.
-    std::string out(3 * bytes.size() + 1, '\0');
-    char* d = out.data();
+    const std::size_t start = out.size();
+    out.resize(start + 3 * bytes.size() + 1);
+    char* d = out.data() + start;
     for (const char b : bytes) {
         const std::array<char, 4>& u = utf8_[static_cast<unsigned char>(b)];
         std::memcpy(d, u.data(), 4);
         d += u[3];
     }
     out.resize(static_cast<std::size_t>(d - out.data()));
-    return out;
 }
 
 std::string Codec::FromUnicode(const QString& text) const {

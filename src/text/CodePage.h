@@ -37,8 +37,9 @@ public:
     int ByteOf(char16_t ch) const;
 
     QString ToUnicode(std::string_view bytes) const;
-    // The same characters, encoded in UTF-8.
+    // The same characters, encoded in UTF-8; Append adds them to out.
     std::string ToUtf8(std::string_view bytes) const;
+    void AppendUtf8(std::string& out, std::string_view bytes) const;
     // Bytes for a text; characters the code page lacks are left out.
     std::string FromUnicode(const QString& text) const;
     // Bytes for a text when the code page holds every character of it;

@@ -182,6 +182,7 @@ std::string Write(const TStringTable& table, const std::vector<std::optional<std
     headerLine("X-Generator", "darvel-def");
 
     const std::vector<std::string> keys = Exchange::KeysOf(table);
+    std::string utf8;  // one text at a time, reusing its room
     for (int row = 1; row < table.RowCount(); ++row) {
         const std::string& key = keys[static_cast<std::size_t>(row - 1)];
         const std::string_view text = table.Cells(TStringTable::ColText, row);
@@ -193,13 +194,18 @@ std::string Write(const TStringTable& table, const std::vector<std::optional<std
         out.push_back('\n');
         if (text == Exchange::kEndOfFile)
             out += "#. Must stay \"EndOfFile!\": the import never replaces it.\n";
-        out += "#: " + key + "\n";
+        out.append("#: ").append(key).push_back('\n');
         appendField(out, "msgctxt", key);
-        appendField(out, "msgid", codec.ToUtf8(text));
-        if (translation && *translation)
-            appendField(out, "msgstr", codec.ToUtf8(**translation));
-        else
+        utf8.clear();
+        codec.AppendUtf8(utf8, text);
+        appendField(out, "msgid", utf8);
+        if (translation && *translation) {
+            utf8.clear();
+            codec.AppendUtf8(utf8, **translation);
+            appendField(out, "msgstr", utf8);
+        } else {
             out += "msgstr \"\"\n";
+        }
     }
     return out;
 }
