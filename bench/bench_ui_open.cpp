@@ -141,8 +141,11 @@ void BM_WindowOpenAndShow(benchmark::State& state) {
 }
 BENCHMARK(BM_WindowOpenAndShow)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
 
-// The model reset both grid views go through with 65,535 rows, followed by
-// the views' delayed layout and the paint of the rows they show.
+// The model reset both grid views go through with 65,535 rows: with the
+// views' delayed layout and the paint of the rows they show, and on its own
+// (the window's own share; the layout and paint are left to the event loop,
+// one pending whatever the resets).
+template <bool LayoutAndPaint>
 void BM_ModelReset(benchmark::State& state) {
     TForm1& f = form();
     f.OpenFile(fixture().path);
@@ -151,26 +154,13 @@ void BM_ModelReset(benchmark::State& state) {
         TStringTable same = f.Table();
         state.ResumeTiming();
         f.Model->ReplaceTable(same);
-        QCoreApplication::processEvents();  // the views' delayed layout and paint
+        if (LayoutAndPaint)
+            QCoreApplication::processEvents();
     }
     QCoreApplication::processEvents();
 }
-BENCHMARK(BM_ModelReset)->Unit(benchmark::kMillisecond);
-
-// The window's own share on its own: the reset alone, the views' layout and
-// paint left to the event loop (one pending layout, whatever the resets).
-void BM_ModelResetOnly(benchmark::State& state) {
-    TForm1& f = form();
-    f.OpenFile(fixture().path);
-    for (auto _ : state) {
-        state.PauseTiming();
-        TStringTable same = f.Table();
-        state.ResumeTiming();
-        f.Model->ReplaceTable(same);
-    }
-    QCoreApplication::processEvents();
-}
-BENCHMARK(BM_ModelResetOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ModelReset<true>)->Name("BM_ModelReset")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ModelReset<false>)->Name("BM_ModelResetOnly")->Unit(benchmark::kMillisecond);
 
 void BM_ProgressStepWindow(benchmark::State& state) {
     TForm1& f = form();
