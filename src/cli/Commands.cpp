@@ -18,10 +18,6 @@
 
 namespace {
 
-// The same bound the reader puts on a def file: check reads the raw bytes
-// again and must accept whatever the reader accepted.
-constexpr std::size_t kMaxDefBytes = std::size_t{1} << 40;
-
 CodePage::Codec codecNamed(const std::string& name) {
     std::optional<CodePage::Codec> codec = CodePage::Codec::ByName(QString::fromStdString(name));
     if (!codec)
@@ -30,40 +26,37 @@ CodePage::Codec codecNamed(const std::string& name) {
     return *codec;
 }
 
-TStringTable loadDef(const std::string& fileName) {
-    TStringTable table;
-    NullProgressDisplay progress;
+// Runs work on the named file; a failure of it (memory aside) becomes the
+// command's failure on that file.
+template <typename Work>
+void onFile(const std::string& fileName, Work work) {
     try {
-        LoadDefFile(fileName, table, progress);
+        work();
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const std::exception& e) {
         throw CommandFailure(fileName, e.what());
     }
+}
+
+TStringTable loadDef(const std::string& fileName) {
+    TStringTable table;
+    NullProgressDisplay progress;
+    onFile(fileName, [&] { LoadDefFile(fileName, table, progress); });
     return table;
 }
 
 void saveDef(const std::string& fileName, const TStringTable& table) {
     NullProgressDisplay progress;
-    try {
-        SaveToFile(fileName, table, progress);
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (const std::exception& e) {
-        throw CommandFailure(fileName, e.what());
-    }
+    onFile(fileName, [&] { SaveToFile(fileName, table, progress); });
 }
 
 void writeFile(const std::string& fileName, std::string_view bytes) {
-    try {
+    onFile(fileName, [&] {
         FileReplacement out(fileName);
         out.Write(bytes);
         out.Commit();
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (const std::exception& e) {
-        throw CommandFailure(fileName, e.what());
-    }
+    });
 }
 
 void writeStdout(std::string_view bytes) {
@@ -144,19 +137,6 @@ std::string jsonString(std::string_view bytes, const CodePage::Codec& codec) {
     return std::string(utf8.constData(), static_cast<std::size_t>(utf8.size()));
 }
 
-std::string csvField(std::string_view field) {
-    if (field.find_first_of(",\"") == std::string_view::npos)
-        return std::string(field);
-    std::string out = "\"";
-    for (const char c : field) {
-        if (c == '"')
-            out.push_back('"');
-        out.push_back(c);
-    }
-    out.push_back('"');
-    return out;
-}
-
 }  // namespace
 
 int RunShow(const ShowOptions& options) {
@@ -195,7 +175,7 @@ int RunShow(const ShowOptions& options) {
             if (positions)
                 (out += ',') += pos;
             out += ',';
-            out += csvField(escapedLine(text, codec));
+            CsvFormat::AppendField(out, escapedLine(text, codec));
             out += "\r\n";
         } else {
             ((out += no) += '\t') += id;
@@ -265,18 +245,14 @@ int RunImport(const ImportOptions& options) {
     TStringTable table = loadDef(options.file);
 
     std::vector<Exchange::Unit> units;
-    try {
+    onFile(options.translations, [&] {
         switch (*format) {
         case Format::Po:
         case Format::Pot: units = PoFormat::Read(options.translations); break;
         case Format::Xliff: units = XliffFormat::Read(options.translations); break;
         case Format::Csv: units = CsvFormat::Read(options.translations); break;
         }
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (const std::exception& e) {
-        throw CommandFailure(options.translations, e.what());
-    }
+    });
 
     Exchange::ImportOptions importOptions;
     importOptions.lossy = options.lossy;
@@ -389,13 +365,14 @@ int RunDiff(const DiffOptions& options) {
 
 int RunCheck(const CheckOptions& options) {
     codecNamed(options.codepage);
-    const TStringTable table = loadDef(options.file);
+    // Read once: the reader's view and the raw look are of the same bytes.
     FileBytes bytes;
-    try {
-        bytes = ReadWholeFile(options.file, kMaxDefBytes);
-    } catch (const std::exception& e) {
-        throw CommandFailure(options.file, e.what());
-    }
+    TStringTable table;
+    onFile(options.file, [&] {
+        bytes = ReadWholeFile(options.file, kMaxDefFileBytes);
+        NullProgressDisplay progress;
+        ParseDefFile(bytes.data.get(), bytes.size, table, progress);
+    });
     const DefCheckReport r = CheckDefBytes(bytes.data.get(), bytes.size);
 
     std::string out = "file: " + options.file + "\n";

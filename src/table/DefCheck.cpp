@@ -5,22 +5,23 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "table/DefLayout.h"
+
 namespace {
 
-constexpr std::size_t kHeaderBytes = 8;
-constexpr std::size_t kIndexEntryBytes = 8;
+using DefLayout::IndexEntryOffset;
+using DefLayout::kHeaderBytes;
+using DefLayout::kIndexEntryBytes;
+
 // Which byte values a text drops is looked up for this many texts only: enough
 // to show, and bounded when thousands of entries share one long text.
 constexpr std::size_t kTextsDescribed = 50;
-
-std::size_t IndexEntryOffset(int i) { return kHeaderBytes + kIndexEntryBytes * static_cast<std::size_t>(i - 1); }
 
 // Reads 4 little-endian bytes at pos; false when they do not all lie inside.
 bool ReadU32(const unsigned char* data, std::size_t size, std::size_t pos, std::uint32_t& out) {
     if (size < 4 || pos > size - 4)
         return false;
-    out = static_cast<std::uint32_t>(data[pos]) | static_cast<std::uint32_t>(data[pos + 1]) << 8 |
-          static_cast<std::uint32_t>(data[pos + 2]) << 16 | static_cast<std::uint32_t>(data[pos + 3]) << 24;
+    out = DefLayout::LoadU32(data + pos);
     return true;
 }
 

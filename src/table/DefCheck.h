@@ -41,6 +41,3 @@ struct DefCheckReport {
 };
 
 DefCheckReport CheckDefBytes(const unsigned char* data, std::size_t size);
-
-// Whether the reader drops this byte from a text.
-constexpr bool IsDroppedByte(unsigned char b) { return (b >= 0x01 && b <= 0x14) || b == 0xFF; }

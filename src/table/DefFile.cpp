@@ -6,36 +6,24 @@
 #include <string_view>
 #include <vector>
 
+#include "table/DefLayout.h"
+
 namespace {
 
 constexpr const char* kReadBeyondEnd = "Read beyond end of file";
 
-// The format's layout: an 8-byte header (count, reserved), then one 8-byte
-// index entry per string (StringID, position of the text).
-constexpr std::size_t kHeaderBytes = 8;
-constexpr std::size_t kIndexEntryBytes = 8;
-constexpr std::uint32_t kMaxStrings = 0xFFFF;
+using DefLayout::IndexEntryOffset;
+using DefLayout::kHeaderBytes;
+using DefLayout::kIndexEntryBytes;
 
-std::size_t IndexEntryOffset(int i) { return kHeaderBytes + kIndexEntryBytes * static_cast<std::size_t>(i - 1); }
+constexpr std::uint32_t kMaxStrings = 0xFFFF;
 
 // A little-endian 32-bit value at pos; the check cannot overflow.
 std::uint32_t ReadU32(const unsigned char* data, std::size_t size, std::size_t pos) {
     if (size < 4 || pos > size - 4)
         throw DefFileError(kReadBeyondEnd);
-    const unsigned char* p = data + pos;
-    return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
-           (std::uint32_t{p[3]} << 24);
+    return DefLayout::LoadU32(data + pos);
 }
-
-void PutU32(char* out, std::uint32_t v) {
-    out[0] = static_cast<char>(v & 0xFF);
-    out[1] = static_cast<char>((v >> 8) & 0xFF);
-    out[2] = static_cast<char>((v >> 16) & 0xFF);
-    out[3] = static_cast<char>((v >> 24) & 0xFF);
-}
-
-// The reader drops 0x01..0x14 and 0xFF (0x00 ends a text).
-bool IsDroppedByte(unsigned char b) { return (b >= 0x01 && b <= 0x14) || b == 0xFF; }
 
 // Inside a text (no 0x00 there) a byte b is dropped exactly when b + 1,
 // wrapped to a byte, is at most 0x15: 0xFF wraps to 0x00, 0x01..0x14 become
@@ -233,14 +221,14 @@ void Parse(std::unique_ptr<unsigned char[]> bytes, std::size_t size, TStringTabl
 std::string Build(const TStringTable& table, std::uint64_t total, ProgressDisplay& progress) {
     const int n = table.StringCount();
     std::string out(static_cast<std::size_t>(total), '\0');
-    PutU32(out.data(), static_cast<std::uint32_t>(n));
+    DefLayout::StoreU32(out.data(), static_cast<std::uint32_t>(n));
 
     // First pass: the index, with positions laid out afresh.
     std::uint64_t pos = kHeaderBytes + kIndexEntryBytes * static_cast<std::uint64_t>(n);
     for (int r = 1; r <= n; ++r) {
         char* const entry = out.data() + IndexEntryOffset(r);
-        PutU32(entry, static_cast<std::uint32_t>(StringIdOf(table.Cells(TStringTable::ColId, r))));
-        PutU32(entry + 4, static_cast<std::uint32_t>(pos));
+        DefLayout::StoreU32(entry, static_cast<std::uint32_t>(StringIdOf(table.Cells(TStringTable::ColId, r))));
+        DefLayout::StoreU32(entry + 4, static_cast<std::uint32_t>(pos));
         pos += table.Cells(TStringTable::ColText, r).size() + 1;
         if (r % 100 == 0) {
             progress.SetGauge(RoundedShare(r, n, 50));

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <limits>
 
+#include "table/DefLayout.h"
+
 namespace {
 
 // Writes i in decimal, padded with '0' to at least 4 characters, at out (room
@@ -44,9 +46,8 @@ std::string_view TStringTable::Cells(int col, int row) const {
 
 // Field 0 (the StringID) or 4 (the position) of the row's index entry.
 std::uint32_t TStringTable::IndexValue(int row, std::size_t field) const {
-    const unsigned char* const p = fileBytes_.get() + indexOffset_ + 8 * (static_cast<std::size_t>(row) - 1) + field;
-    return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
-           (std::uint32_t{p[3]} << 24);
+    return DefLayout::LoadU32(fileBytes_.get() + indexOffset_ +
+                              DefLayout::kIndexEntryBytes * (static_cast<std::size_t>(row) - 1) + field);
 }
 
 std::string_view TStringTable::FormattedNumber(int col, int row) const {
@@ -100,7 +101,7 @@ void TStringTable::AdoptFile(std::unique_ptr<unsigned char[]> bytes, std::size_t
     if (size > std::numeric_limits<std::uint32_t>::max())
         throw std::length_error("A def file's bytes are limited to 4 GiB");
     const std::size_t entries = index.lengths.size();
-    if (index.offset > size || (size - index.offset) / 8 < entries)
+    if (index.offset > size || (size - index.offset) / DefLayout::kIndexEntryBytes < entries)
         throw std::out_of_range("An index outside the file's bytes");
 
     // Every row but the header row goes; the header row keeps its cells.

@@ -9,14 +9,8 @@
 #include "table/FileAccess.h"
 
 namespace CsvFormat {
-namespace {
 
-// Larger than any CSV of a def file (see XliffFormat.cpp).
-constexpr std::size_t kMaxCsvBytes = std::size_t{16} << 30;
-
-// Quoted when RFC 4180 needs it, and when it starts or ends with a blank, which
-// many readers trim from unquoted fields.
-void appendField(std::string& out, std::string_view field) {
+void AppendField(std::string& out, std::string_view field) {
     const bool blankEdge = !field.empty() && (field.front() == ' ' || field.front() == '\t' ||
                                               field.back() == ' ' || field.back() == '\t');
     if (!blankEdge && field.find_first_of(",\"\r\n") == std::string_view::npos) {
@@ -31,6 +25,11 @@ void appendField(std::string& out, std::string_view field) {
     }
     out.push_back('"');
 }
+
+namespace {
+
+// Larger than any CSV of a def file (see XliffFormat.cpp).
+constexpr std::size_t kMaxCsvBytes = std::size_t{16} << 30;
 
 struct Parsed {
     std::vector<std::vector<std::string>> rows;
@@ -86,13 +85,13 @@ std::string Write(const TStringTable& table, const std::vector<std::optional<std
         const std::string source = codec.ToUtf8(text);
         const std::optional<std::string>* translation =
             translations ? &(*translations)[static_cast<std::size_t>(row - 1)] : nullptr;
-        appendField(out, table.Cells(TStringTable::ColNo, row));
+        AppendField(out, table.Cells(TStringTable::ColNo, row));
         out.push_back(',');
-        appendField(out, table.Cells(TStringTable::ColId, row));
+        AppendField(out, table.Cells(TStringTable::ColId, row));
         out.push_back(',');
-        appendField(out, source);
+        AppendField(out, source);
         out.push_back(',');
-        appendField(out, translation && *translation ? codec.ToUtf8(**translation) : source);
+        AppendField(out, translation && *translation ? codec.ToUtf8(**translation) : source);
         out += "\r\n";
     }
     return out;

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "CodePage.h"
@@ -19,6 +20,10 @@
 // translation of the string of that StringID, the k-th row of an ID naming
 // its k-th string. An empty Text is no translation.
 namespace CsvFormat {
+
+// Appends one field, quoted when RFC 4180 needs it and when it starts or ends
+// with a blank, which many readers trim from unquoted fields.
+void AppendField(std::string& out, std::string_view field);
 
 std::string Write(const TStringTable& table, const std::vector<std::optional<std::string>>* translations,
                   const CodePage::Codec& codec);

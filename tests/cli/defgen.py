@@ -8,20 +8,12 @@ and saved copy is byte-identical.
     defgen.py --blank IN.def OUT.def     IN's StringIDs with empty texts, but
                                          "EndOfFile!" kept where it stands
 """
-import struct
+import os
 import sys
 
-
-def layout(entries):
-    n = len(entries)
-    out = bytearray(struct.pack('<II', n, 0))
-    pos = 8 + 8 * n
-    for sid, text in entries:
-        out += struct.pack('<iI', sid, pos)
-        pos += len(text) + 1
-    for _, text in entries:
-        out += text + b'\0'
-    return bytes(out)
+# The same layout and reading as the window tests use.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'e2e'))
+from desktop import def_bytes as layout, read_def  # noqa: E402
 
 
 def many(n):
@@ -34,19 +26,9 @@ def many(n):
     return entries
 
 
-def read(path):
-    data = open(path, 'rb').read()
-    n = struct.unpack_from('<H', data, 0)[0]
-    entries = []
-    for i in range(n):
-        sid, off = struct.unpack_from('<iI', data, 8 + 8 * i)
-        entries.append((sid, data[off:data.index(b'\0', off)]))
-    return entries
-
-
 def main(argv):
     if argv[0] == '--blank':
-        entries = [(sid, text if text == b'EndOfFile!' else b'') for sid, text in read(argv[1])]
+        entries = [(sid, text if text == b'EndOfFile!' else b'') for sid, text in read_def(open(argv[1], 'rb').read())]
         open(argv[2], 'wb').write(layout(entries))
         return
     if argv[0] == '--many':

@@ -273,14 +273,34 @@ TEST(PoRead, EntriesThatCarryNoTranslation) {
     EXPECT_EQ(units[3].text, QStringLiteral("D\n\t\"\\"));
 }
 
+namespace {
+
+// A file a reader must refuse, and a piece of the one-line message it must give.
+struct Refusal {
+    const char* what;
+    const char* content;
+    const char* expected;
+};
+
+template <typename Read, std::size_t N>
+void ExpectRefusals(TempDir& dir, const char* fileName, Read read, const Refusal (&cases)[N]) {
+    for (const Refusal& c : cases) {
+        const std::string file = dir.File(fileName, c.content);
+        try {
+            read(file);
+            ADD_FAILURE() << c.what << ": no error";
+        } catch (const Exchange::FormatError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << c.what << ": " << e.what();
+            EXPECT_EQ(std::string(e.what()).find('\n'), std::string::npos) << c.what;
+        }
+    }
+}
+
+}  // namespace
+
 TEST(PoRead, RefusalsNameTheFault) {
     TempDir dir;
-    struct Case {
-        const char* what;
-        const char* content;
-        const char* expected;
-    };
-    const Case cases[] = {
+    const Refusal cases[] = {
         {"syntax error", "msgctxt \"1\"\nmsgid \"a\"\nmsgstr \"A\n", "line "},
         {"duplicate", "msgctxt \"1\"\nmsgid \"a\"\nmsgstr \"A\"\n\nmsgctxt \"1\"\nmsgid \"a\"\nmsgstr \"B\"\n",
          "duplicate"},
@@ -288,16 +308,7 @@ TEST(PoRead, RefusalsNameTheFault) {
         {"no name", "msgid \"a\"\nmsgstr \"A\"\n", "names no string"},
         {"not UTF-8", "msgctxt \"1\"\nmsgid \"a\"\nmsgstr \"\xFF\"\n", "UTF-8"},
     };
-    for (const Case& c : cases) {
-        const std::string file = dir.File("bad.po", c.content);
-        try {
-            PoFormat::Read(file);
-            ADD_FAILURE() << c.what << ": no error";
-        } catch (const Exchange::FormatError& e) {
-            EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << c.what << ": " << e.what();
-            EXPECT_EQ(std::string(e.what()).find('\n'), std::string::npos) << c.what;
-        }
-    }
+    ExpectRefusals(dir, "bad.po", PoFormat::Read, cases);
     EXPECT_THROW(PoFormat::Read(dir.File("x", "") + ".missing"), DefFileError);
 }
 
@@ -326,12 +337,7 @@ TEST(XliffRead, HowUnitsAreNamedAndWhatCounts) {
 
 TEST(XliffRead, RefusalsNameTheFault) {
     TempDir dir;
-    struct Case {
-        const char* what;
-        const char* content;
-        const char* expected;
-    };
-    const Case cases[] = {
+    const Refusal cases[] = {
         {"not well-formed", "<xliff version=\"1.2\"><file><body>\n<trans-unit id=\"1\"></body></file></xliff>", "line 2"},
         {"not XLIFF", "<html/>", "not an XLIFF file"},
         {"empty", "", "line 1"},
@@ -346,15 +352,7 @@ TEST(XliffRead, RefusalsNameTheFault) {
          "</body></file></xliff>",
          "line 1"},
     };
-    for (const Case& c : cases) {
-        const std::string file = dir.File("bad.xlf", c.content);
-        try {
-            XliffFormat::Read(file);
-            ADD_FAILURE() << c.what << ": no error";
-        } catch (const Exchange::FormatError& e) {
-            EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << c.what << ": " << e.what();
-        }
-    }
+    ExpectRefusals(dir, "bad.xlf", XliffFormat::Read, cases);
 }
 
 TEST(CsvRead, ColumnsByHeaderBlankLinesAndByteOrderMark) {
