@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Starts the editor: checks for a display, installs what is missing, builds
 # Release, and runs it with this script's arguments (./run.sh [--codepage NAME] [FILE]).
 set -euo pipefail

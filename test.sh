@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds, and runs every test: the core, the windows
 # offscreen, the real program under Xvfb, and a short fuzz run of the reader.
 set -euo pipefail

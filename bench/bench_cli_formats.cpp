@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // darvel-def's export and import of a def file at the format's limit (65,535
 // strings, texts of 80 bytes on average) through PO and XLIFF, each beside a
 // LoadDefFile + SaveToFile of the same table in the same run. Each measured

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading and writing a def file at the format's limit (65,535 strings,
 // texts of 80 bytes on average), each beside the plain I/O it cannot beat:
 // one fread of the whole file (into a reused buffer, and into a new one as a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The import merge of two tables at the format's limit (65,535 strings, texts
 // of 80 bytes on average, every StringID matching, all import rows selected),
 // beside the pass it cannot beat: converting every StringID cell of both

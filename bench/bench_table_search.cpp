@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A search that walks every row of a table at the format's limit (65,535
 // strings of 80 bytes) and finds nothing, beside what it cannot beat: folding
 // every text byte to lower case once, into one reused buffer.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Open of a def file at the format's limit (65,535 strings, texts of 80 bytes
 // on average) through the main window, offscreen, split into its parts:
 //   reader      LoadDefFile with a progress display that shows nothing

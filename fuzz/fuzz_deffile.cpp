@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary bytes to the def file reader. Whatever the bytes, it must
 // either fill the table or throw DefFileError, within bounded memory; a
 // refusal must leave the table as it was; and a table it fills must write back

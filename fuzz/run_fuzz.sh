@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs the def file reader's fuzz target for a fixed time from a small corpus
 # of valid files made here. Usage: run_fuzz.sh FUZZ_BINARY SECONDS
 set -euo pipefail

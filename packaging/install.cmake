@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installing like a desktop program: the programs, the editor's menu entry,
 # its icon, the def file type, the manual pages; and a Debian package of all
 # of it.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Draws every picture the program shows: toolbar and button glyphs, the logo,
 # the program icon and the splash picture. Re-run it after changing a drawing;
 # the build compiles in the files it leaves here, it never runs this script.

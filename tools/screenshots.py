@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Takes the README's pictures of the real program as a person sees it: on an
 X server (Xvfb) with a window manager (openbox), a desktop background, the
 windows where the program puts them. Needs a built program:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // darvel-def: the command line only. The work is in Commands.cpp; the formats
 // are in src/text, the def file in src/table.
 #include <cstdio>

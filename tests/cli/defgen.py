@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes def files for the command-line tests, laid out as the editor's
 writer lays them out (texts back to back after the index), so that a loaded
 and saved copy is byte-identical.

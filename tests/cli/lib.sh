@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shared by the command-line test scripts: a work folder, the program, and
 # checks that print what went wrong and count failures.
 set -uo pipefail

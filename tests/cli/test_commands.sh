@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What each subcommand prints and its exit status: help, show (tsv, csv,
 # json), diff, check and the import's summary.
 source "$(dirname "$0")/lib.sh"

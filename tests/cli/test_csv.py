@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Python's csv module judges our CSV: it reads our export into exactly the
 rows we mean, and a CSV it writes (its own quoting, columns in another order,
 an extra column) imports back into exactly the texts it holds."""

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Bad input: each case ends with exit status 2, one line on stderr that names
 # the file (or the option) and the reason, and nothing written.
 source "$(dirname "$0")/lib.sh"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # GNU gettext judges our PO: msgfmt --check accepts every PO and POT we write,
 # msgcat reads it back to the same entries, msgen's English "translation"
 # imports to the very same def file, and a PO changed by msgfilter imports

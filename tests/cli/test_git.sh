@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # git shows def file changes as text through darvel-def show: two commits of a
 # def file in a fresh repository, and git diff names the changed string.
 source "$(dirname "$0")/lib.sh"

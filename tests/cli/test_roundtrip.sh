@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # def -> PO / XLIFF / CSV -> import = the same def, byte for byte. Each file is
 # exported with itself as the translation and imported into a copy whose
 # texts are all empty, so every text has to make the whole trip; and imported

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # translate-toolkit judges our XLIFF and PO: its XLIFF-to-PO conversion of our
 # XLIFF holds the same units as our own PO, a PO converted by its po2xliff
 # imports the same as our own XLIFF, and pofilter finds nothing structurally

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A real X server (Xvfb) with the real program on it, driven with xdotool the
 way a person would: windows found by their titles, clicks at the places the
 window's layout puts its controls, keys and typing into the focused window."""

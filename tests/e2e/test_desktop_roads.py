@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Roads of a program started the way a desktop starts it: with a file from
 the file manager ("Open with", a double click) or from a terminal, and with
 the code page of the user's language. Under Xvfb, driven with xdotool; what

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A person's roads through the real program, under Xvfb, with xdotool.
 
 Every road starts the built program on a display of its own, waits out (or

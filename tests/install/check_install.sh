@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the built programs into a staging prefix and checks that the editor,
 # darvel-def with its manual page, the menu entry, the icon and the def file
 # type land where a desktop expects them, and that the menu entry, the type

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes the Debian package from a built tree and lets Debian's own tools judge
 # it: lintian must report no error, every program in it must have its manual
 # page, each page must format without a complaint from man/groff, the menu

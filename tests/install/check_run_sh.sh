@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # run.sh as a newcomer meets it, with every slow or system-changing command
 # (apt-get, cmake, the build) replaced by a stub that writes down its call:
 # without a display it stops before installing or building anything; with one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A long random walk over the real windows, offscreen: clicks on any cell,
 // keys, typing, Validate, Undo, searches, column switches, resizes, opens of
 // good and broken files, imports and saves. After every step it checks what

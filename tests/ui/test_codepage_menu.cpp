@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The code page menu of the main grid: a file written in windows-1251 shows,
 // types and searches as Cyrillic once that code page is chosen, every window
 // redraws at once, and no switch changes a byte of the table.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line: DarvelEditor [--codepage NAME] [FILE]. What it accepts and
 // refuses, the code page of the run, and the file opened once the window runs,
 // exactly as Open opens it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Editing in the main window with real key and mouse events: the refill of
 // the editor box, the "EndOfFile!" guard, Validate, the in-place editor, the
 // undo record, and the code page from the file to the screen and back.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Typing and pasting into the code page edits: characters the code page lacks
 // are left out, everything else (including the five undefined bytes and the
 // typographic characters of 0x80..0x9F) goes in.

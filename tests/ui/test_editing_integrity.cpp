@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a person types reaches the row they typed it for, whole: long texts in
 // the in-place editor, keys that leave the editor, the "EndOfFile!" guard
 // whatever put the text there, one warning per press, characters the code

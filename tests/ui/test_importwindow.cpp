@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The import window, offscreen: layout, button placement, the selection rules
 // after a read, and Import / Cancel through real clicks against a main window.
 

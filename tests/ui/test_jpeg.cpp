@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The libjpeg decoder: the built-in splash picture, damaged and foreign bytes,
 // and the other kinds of JPEG it may meet (grey, progressive, CMYK...).
 // Small fixtures are encoded here with libjpeg's own compressor.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window offscreen: start state, layout, the resize rules, the
 // column switches, Open, Save as, the dialogs, the progress display, the
 // clock, Esc and closing, the splash on first activation.

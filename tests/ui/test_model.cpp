@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Qt model over a string table: checked by Qt's own model tester through
 // loads, edits and row count changes, and for what it shows and lets edit.
 

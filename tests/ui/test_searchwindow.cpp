@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The search window, offscreen, over a real main window and its table, driven
 // with real mouse and key events.
 

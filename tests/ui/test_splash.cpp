@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The splash/About window, offscreen, with a short timer instead of 5000 ms.
 
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every box belongs to the window that raised it, the file dialogs' "All
 // files" lists every file, and the caption buttons of the tool windows
 // centre their picture and caption.
