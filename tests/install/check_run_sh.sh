@@ -141,7 +141,7 @@ if ! "$real_cmake" "${args[@]}" >"$work/out" 2>&1; then
 else
   got=$(werror_flags "$work/release" | sort -u)
   [ "$got" = warn ] || { echo "run.sh's build, flags of our code: $got"; fail=1; }
-  "$real_cmake" -B "$work/release" -DDARVEL_WERROR=ON >"$work/out" 2>&1 || { cat "$work/out"; fail=1; }
+  "$real_cmake" -S "$src" -B "$work/release" -DDARVEL_WERROR=ON >"$work/out" 2>&1 || { cat "$work/out"; fail=1; }
   got=$(werror_flags "$work/release" | sort -u)
   [ "$got" = werror ] || { echo "with DARVEL_WERROR=ON, flags of our code: $got"; fail=1; }
 fi
