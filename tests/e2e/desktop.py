@@ -373,7 +373,9 @@ def read_def(data):
     for i in range(n & 0xFFFF):
         sid, off = struct.unpack_from("<iI", data, 8 + 8 * i)
         end = data.index(b"\0", off)
-        text = bytes(b for b in data[off:end] if 0x15 <= b <= 0xFE)
+        # Like the program's reader: 0x01-0x14 are dropped, but for the line
+        # breaks (0x0A, 0x0D); 0xFF is a letter in several code pages.
+        text = bytes(b for b in data[off:end] if not (0x01 <= b <= 0x14) or b in (0x0A, 0x0D))
         result.append((sid, text))
     return result
 
