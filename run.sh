@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Starts the editor: checks for a display, installs what is missing, builds
-# Release, and runs it with this script's arguments (./run.sh [--codepage NAME] [FILE]).
+# Starts the editor: checks for a display, installs what building and running
+# it need (not the test tools), builds Release, and runs it with this script's
+# arguments (./run.sh [--codepage NAME] [FILE]). Warnings do not stop this
+# build: a newer compiler's new warning must not keep anyone from the editor.
 set -euo pipefail
 DARVEL_ROOT=$(cd "$(dirname "$0")" && pwd)
 source "$DARVEL_ROOT/tools/common.sh"
@@ -28,7 +30,7 @@ if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
   export XDG_RUNTIME_DIR=$runtime
 fi
 
-darvel_install_packages
+darvel_install_packages "${DARVEL_RUN_PACKAGES[@]}"
 darvel_build "$DARVEL_ROOT/build-release" Release \
   -DDARVEL_BUILD_TESTS=OFF -DDARVEL_BUILD_BENCH=OFF
 

@@ -2,22 +2,32 @@
 # Shared by run.sh and test.sh: installs the Debian packages the project needs
 # (only those missing) and configures and builds a tree.
 
-DARVEL_PACKAGES=(
+# What building and running the editor and darvel-def need: run.sh installs
+# these and nothing else.
+DARVEL_RUN_PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev libgl-dev libjpeg62-turbo-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev
-  xvfb xdotool x11-utils x11-xkb-utils imagemagick
-  fonts-liberation fontconfig
-  file dpkg-dev desktop-file-utils shared-mime-info python3
   libgettextpo-dev libcsv-dev libcli11-dev
-  gettext translate-toolkit git lintian openbox
+  # The windows' font (Times New Roman is replaced by Liberation Serif), and
+  # xdpyinfo, with which run.sh tells a display that cannot be opened.
+  fonts-liberation fontconfig x11-utils
 )
 
+# What only the tests, the benchmarks and the fuzz targets need: test.sh
+# installs these as well.
+DARVEL_TEST_PACKAGES=(
+  libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-14-dev
+  xvfb xdotool x11-xkb-utils imagemagick openbox
+  file dpkg-dev desktop-file-utils shared-mime-info python3
+  gettext translate-toolkit git lintian
+)
+
+# darvel_install_packages PACKAGE...: installs those of them that are missing.
 darvel_install_packages() {
   local missing=()
   local p
-  for p in "${DARVEL_PACKAGES[@]}"; do
+  for p in "$@"; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
       missing+=("$p")
     fi

@@ -3,17 +3,38 @@
 way a person would: windows found by their titles, clicks at the places the
 window's layout puts its controls, keys and typing into the focused window."""
 
+import math
 import os
 import shutil
 import signal
 import struct
 import subprocess
+import sys
 import tempfile
 import time
 
 
 class Timeout(Exception):
     pass
+
+
+class NoMatch(AssertionError):
+    """The screen shows none of the texts a road expected there, or cannot
+    tell two of them apart: the road fails with what was compared."""
+
+
+# read_text's judgement, by the worst word's difference (root mean square of
+# the grey levels, 0 the same, 1 black for white). The texts the roads read
+# score 0.13-0.23 against their own rendering, and 0.35 or more against any
+# other candidate; a word shape that differs scores 1.
+TEXT_MATCH_LIMIT = 0.30     # above this the screen shows none of the texts
+TEXT_MATCH_MARGIN = 0.08    # the best must beat the next by this much
+# Blank columns that part two words (a space at 12 pixels is 3 or more;
+# letters of a word are at most 1 apart).
+WORD_GAP = 3
+# Longer than a double click (Qt's interval is 400 ms), so two clicks at one
+# place are never taken as one double click.
+SETTLE = 0.8
 
 
 def wait_for(what, check, timeout=20.0, interval=0.05):
@@ -35,6 +56,7 @@ class Desktop:
 
     def __init__(self, width=1024, height=768, wm=None):
         self.procs = []
+        self.repeated_clicks = []
         self.tmp = tempfile.mkdtemp(prefix="darvel-e2e.")
         self.runtime = os.path.join(self.tmp, "xdg")
         os.mkdir(self.runtime, 0o700)
@@ -161,36 +183,42 @@ class Desktop:
         return tuple(int(hexcode[i:i + 2], 16) for i in (0, 2, 4))
 
     def read_text(self, x, y, w, h, candidates, font):
-        """Which of the candidate texts the screen shows in the box (x, y, w, h):
-        each is drawn in the same font and compared with the box's ink."""
+        """Which of the candidate texts the screen shows in the box (x, y,
+        w, h); see match_text. NoMatch fails the road when it is none of
+        them, or not clearly one."""
         shot = os.path.join(self.tmp, "box.png")
         subprocess.run(["/usr/bin/import", "-window", "root", "-crop", f"{w}x{h}+{x}+{y}", "+repage",
                         "-colorspace", "gray", "-trim", "+repage", shot], env=self.env, check=True)
-        size = subprocess.run(["identify", "-format", "%wx%h", shot], capture_output=True, text=True,
-                              check=True).stdout.strip()
-        best, best_score = None, None
-        for i, text in enumerate(candidates):
-            cand = os.path.join(self.tmp, f"cand{i}.png")
-            subprocess.run(["/usr/bin/convert", "-size", "600x40", "xc:white", "-font", font, "-pointsize", "12",
-                            "-fill", "black", "-annotate", "+2+25", text, "-colorspace", "gray", "-trim",
-                            "+repage", "-resize", size + "!", cand], check=True)
-            r = subprocess.run(["/usr/bin/compare", "-metric", "RMSE", shot, cand, "null:"],
-                               capture_output=True, text=True)
-            score = float(r.stderr.split("(")[1].split(")")[0])
-            if best_score is None or score < best_score:
-                best, best_score = text, score
-        return best
+        return match_text(shot, candidates, font, f"the box ({x}, {y}, {w}x{h})")
 
-    def click_until(self, wid, x, y, done, what, tries=4, wait=1.5):
-        """Clicks, and clicks again while nothing happened, as a person would
-        when a click did not take."""
-        for _ in range(tries):
+    def click_until(self, wid, x, y, done, what, tries=3, wait=3.0):
+        """Clicks at (x, y) until done() holds, and returns what it returned.
+        Without a window manager Xvfb now and then loses the first press
+        after a window closed, so a click that did not take is repeated, as
+        a person would; but a repeat may not hide a fault. A click is only
+        repeated after a wait long enough that a slow answer to it is not
+        taken for a lost one; each repeat is written to stderr and kept in
+        self.repeated_clicks; and a result reached only after a repeat must
+        still hold a moment later, past the double click interval, so a
+        second click that undid or changed what the first did fails the
+        road here."""
+        for attempt in range(1, tries + 1):
             self.click(wid, x, y)
             try:
-                return wait_for(what, done, timeout=wait)
+                result = wait_for(what, done, timeout=wait)
             except Timeout:
-                pass
-        raise Timeout("no click took: " + what)
+                if attempt == tries:
+                    break
+                print(f"click {attempt} at ({x}, {y}) for {what} did not take; clicking again", file=sys.stderr)
+                self.repeated_clicks.append(what)
+                continue
+            if attempt > 1:
+                time.sleep(SETTLE)
+                if not done():
+                    raise AssertionError(f"{what}: reached after click {attempt}, then lost again: "
+                                         "a repeated click changed what the first did")
+            return result
+        raise Timeout(f"no click took: {what} ({tries} clicks at ({x}, {y}), {wait:.1f} s after each)")
 
     def focus(self, wid):
         # Without a window manager focus is given explicitly before keys;
@@ -232,6 +260,91 @@ class Desktop:
         subprocess.run(["/usr/bin/import", "-window", "root", path], env=self.env, check=True)
 
 
+def match_text(picture, candidates, font, where="the picture"):
+    """Which of the candidate texts the picture (trimmed to its ink) shows.
+    Each is drawn in the same font and compared with the picture's ink word
+    by word: the same number of words, each word's drawing stretched to the
+    width of the word in the picture (the program's and ImageMagick's glyph
+    advances differ by a pixel here and there) and aligned at the top. The
+    best must be a match (TEXT_MATCH_LIMIT) and clearly better than the next
+    (TEXT_MATCH_MARGIN); otherwise NoMatch names every candidate's score, and
+    the picture is kept in the current folder."""
+    screen = _gray([picture])
+    scored = sorted(((_text_score(screen, text, font), text) for text in candidates), key=lambda st: st[0][0])
+    (best_score, _), best = scored[0]
+    if best_score <= TEXT_MATCH_LIMIT and (len(scored) == 1 or scored[1][0][0] - best_score >= TEXT_MATCH_MARGIN):
+        return best
+    if best_score > TEXT_MATCH_LIMIT:
+        verdict = f"none of the texts (the best scores {best_score:.3f}, over {TEXT_MATCH_LIMIT})"
+    else:
+        verdict = f"no text clearly: {best!r} and {scored[1][1]!r} score within {TEXT_MATCH_MARGIN}"
+    kept = os.path.abspath(f"e2e-text-{os.getpid()}-{int(time.time() * 1000)}.png")
+    shutil.copy(picture, kept)
+    table = "; ".join(f"{text!r}: {score:.3f} ({why})" for (score, why), text in scored)
+    raise NoMatch(f"{where} shows {verdict}; scores: {table}; picture kept as {kept}")
+
+
+def _gray(convert_args):
+    """(width, height, grey bytes row by row) of the image convert makes."""
+    out = subprocess.run(["/usr/bin/convert", *convert_args, "-colorspace", "gray", "-depth", "8", "pgm:-"],
+                         capture_output=True, check=True).stdout
+    _, width, height, _, pixels = out.split(maxsplit=4)
+    width, height = int(width), int(height)
+    return width, height, pixels[:width * height]
+
+
+def _words(image):
+    """The (first, past last) columns of each word of ink, left to right."""
+    width, height, px = image
+    lo, hi = min(px, default=255), max(px, default=255)
+    if hi - lo < 64:
+        return []   # no ink at all
+    cut = (lo + hi) // 2
+    ink = [any(px[row * width + col] < cut for row in range(height)) for col in range(width)]
+    words, start, end, gap = [], None, 0, 0
+    for col, on in enumerate(ink + [False] * WORD_GAP):
+        if on:
+            if start is None:
+                start = col
+            gap, end = 0, col + 1
+        elif start is not None:
+            gap += 1
+            if gap >= WORD_GAP:
+                words.append((start, end))
+                start = None
+    return words
+
+
+def _columns(image, first, last):
+    width, height, px = image
+    return b"".join(px[row * width + first:row * width + last] for row in range(height))
+
+
+def _text_score(screen, text, font):
+    """How far the screen's ink is from the text drawn in the font: the
+    worst word's difference, and what was compared."""
+    drawn = _gray(["-size", "1200x60", "xc:white", "-font", font, "-pointsize", "12", "-fill", "black",
+                   "-annotate", "+4+30", text, "-trim", "+repage"]) if text else (1, 1, b"\xff")
+    on_screen, in_drawing = _words(screen), _words(drawn)
+    if len(on_screen) != len(in_drawing):
+        return 1.0, f"{len(on_screen)} words on screen, {len(in_drawing)} drawn"
+    if not on_screen:
+        return 0.0, "both blank"
+    _, height, _ = screen
+    worst = 0.0
+    for (s0, s1), (d0, d1) in zip(on_screen, in_drawing):
+        width = s1 - s0
+        word = subprocess.run(
+            ["/usr/bin/convert", "-size", f"{d1 - d0}x{drawn[1]}", "-depth", "8", "gray:-",
+             "-resize", f"{width}x{drawn[1]}!", "-background", "white", "-gravity", "north",
+             "-extent", f"{width}x{height}", "-depth", "8", "gray:-"],
+            input=_columns(drawn, d0, d1), capture_output=True, check=True).stdout
+        mine = _columns(screen, s0, s1)
+        diff = math.sqrt(sum((a - b) ** 2 for a, b in zip(mine, word)) / len(mine)) / 255
+        worst = max(worst, diff)
+    return worst, f"{len(on_screen)} words"
+
+
 def _regex(text):
     out = []
     for ch in text:
@@ -260,7 +373,9 @@ def read_def(data):
     for i in range(n & 0xFFFF):
         sid, off = struct.unpack_from("<iI", data, 8 + 8 * i)
         end = data.index(b"\0", off)
-        text = bytes(b for b in data[off:end] if 0x15 <= b <= 0xFE)
+        # Like the program's reader: 0x01-0x14 are dropped, but for the line
+        # breaks (0x0A, 0x0D); 0xFF is a letter in several code pages.
+        text = bytes(b for b in data[off:end] if not (0x01 <= b <= 0x14) or b in (0x0A, 0x0D))
         result.append((sid, text))
     return result
 
