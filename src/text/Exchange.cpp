@@ -32,23 +32,30 @@ std::vector<std::string> KeysOf(const TStringTable& table) {
     return keys;
 }
 
-std::vector<std::optional<std::string>> TranslationsFor(const TStringTable& table,
-                                                        const TStringTable& translated) {
-    const std::vector<std::string> theirKeys = KeysOf(translated);
+std::vector<int> PairedRows(const std::vector<std::string>& keys, const std::vector<std::string>& otherKeys) {
     std::unordered_map<std::string_view, int> rowOf;
-    rowOf.reserve(theirKeys.size());
-    for (std::size_t i = 0; i < theirKeys.size(); ++i)
-        rowOf.emplace(theirKeys[i], static_cast<int>(i) + 1);
-
-    std::vector<std::optional<std::string>> out;
-    const std::vector<std::string> keys = KeysOf(table);
-    out.reserve(keys.size());
+    rowOf.reserve(otherKeys.size());
+    for (std::size_t i = 0; i < otherKeys.size(); ++i)
+        rowOf.emplace(otherKeys[i], static_cast<int>(i) + 1);
+    std::vector<int> rows;
+    rows.reserve(keys.size());
     for (const std::string& key : keys) {
         const auto it = rowOf.find(key);
-        if (it == rowOf.end())
+        rows.push_back(it == rowOf.end() ? 0 : it->second);
+    }
+    return rows;
+}
+
+std::vector<std::optional<std::string>> TranslationsFor(const TStringTable& table,
+                                                        const TStringTable& translated) {
+    const std::vector<int> rows = PairedRows(KeysOf(table), KeysOf(translated));
+    std::vector<std::optional<std::string>> out;
+    out.reserve(rows.size());
+    for (const int row : rows) {
+        if (row == 0)
             out.emplace_back();
         else
-            out.emplace_back(translated.Cells(TStringTable::ColText, it->second));
+            out.emplace_back(translated.Cells(TStringTable::ColText, row));
     }
     return out;
 }

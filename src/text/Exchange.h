@@ -29,6 +29,11 @@ std::vector<std::string> KeysOf(const TStringTable& table);
 // The key of the occurrence-th (from 1) string with this StringID.
 std::string KeyOf(int stringId, int occurrence);
 
+// For each key of `keys`, the row (from 1) of the same key among `otherKeys`
+// (index 0 for row 1, as KeysOf gives them), 0 where there is none: how the
+// strings of two tables pair up.
+std::vector<int> PairedRows(const std::vector<std::string>& keys, const std::vector<std::string>& otherKeys);
+
 // The text a def file must keep unchanged; the import never replaces it.
 inline constexpr std::string_view kEndOfFile = "EndOfFile!";
 

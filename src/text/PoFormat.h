@@ -7,6 +7,7 @@
 
 #include "CodePage.h"
 #include "Exchange.h"
+#include "Update.h"
 #include "table/StringTable.h"
 
 // Gettext PO and POT files of a def file's texts, UTF-8.
@@ -31,6 +32,16 @@ struct WriteOptions {
 // (index 0 for row 1); nullopt leaves that msgstr empty.
 std::string Write(const TStringTable& table, const std::vector<std::optional<std::string>>* translations,
                   const CodePage::Codec& codec, const WriteOptions& options);
+
+// A PO file for a translator carrying a translation over to a new original
+// (see Update.h), one entry per given entry: a kept string with its
+// translation; a changed one fuzzy, with the old original as the previous
+// msgid ("#| msgid", which PO editors show as a difference) and the old
+// translation, if any, as its msgstr (a fuzzy entry is never imported, so an
+// unreviewed one cannot slip in); a new or untranslated one with an empty
+// msgstr. "EndOfFile!" is written as it stands, never fuzzy.
+std::string WriteUpdate(const TStringTable& newOriginal, const std::vector<Update::Entry>& entries,
+                        const CodePage::Codec& codec, const WriteOptions& options);
 
 // The entries of a PO file, read with gettext's own parser. An entry carries
 // a translation when its msgstr is not empty and it is not marked fuzzy;

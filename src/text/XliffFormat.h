@@ -9,6 +9,7 @@
 
 #include "CodePage.h"
 #include "Exchange.h"
+#include "Update.h"
 #include "table/StringTable.h"
 
 // XLIFF 1.2 files of a def file's texts, UTF-8.
@@ -35,6 +36,16 @@ struct WriteOptions {
 
 std::string Write(const TStringTable& table, const std::vector<std::optional<std::string>>* translations,
                   const CodePage::Codec& codec, const WriteOptions& options);
+
+// An XLIFF file for a translator carrying a translation over to a new
+// original (see Update.h), one trans-unit per given entry. A kept string is
+// approved with its translation; a changed one is not approved, its target
+// (what the new translation holds, so that importing it unreviewed changes
+// nothing) in state "needs-review-translation", with a note giving the old
+// original and the old translation offered as an alt-trans; a new string has
+// an empty target in state "new", an untranslated one in "needs-translation".
+std::string WriteUpdate(const TStringTable& newOriginal, const std::vector<Update::Entry>& entries,
+                        const CodePage::Codec& codec, const WriteOptions& options);
 
 // The trans-units of an XLIFF file. A unit is named by its resname, else by
 // the reference a conversion from PO keeps (a "po-reference" context group's
