@@ -124,8 +124,8 @@ CLI::App* AddUpdateCommand(CLI::App& app, UpdateOptions& options) {
 }
 
 int RunUpdate(const UpdateOptions& options) {
-    const std::optional<Format> review =
-        options.review.empty() ? std::nullopt : std::optional(reviewFormat(options.review, "--review"));
+    const bool review = !options.review.empty();
+    const Format reviewAs = review ? reviewFormat(options.review, "--review") : Format::Po;
     if (review && options.review == options.output)
         throw CommandFailure(options.review, "the review file and the output are the same file");
     const CodePage::Codec codec = CommandKit::CodecNamed(options.codepage);
@@ -143,7 +143,7 @@ int RunUpdate(const UpdateOptions& options) {
     if (review) {
         const std::vector<Update::Entry> entries =
             Update::EntriesFor(comparison, v.oldOriginal, v.oldTranslation, v.newOriginal, translation, false);
-        reviewFile = reviewBytes(*review, options.review, v.newOriginal, entries, codec, options.newOriginal,
+        reviewFile = reviewBytes(reviewAs, options.review, v.newOriginal, entries, codec, options.newOriginal,
                                  options.sourceLanguage, options.targetLanguage);
     }
     std::optional<FileReplacement> defOut;

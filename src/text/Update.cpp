@@ -16,18 +16,21 @@ std::size_t at(int row) { return static_cast<std::size_t>(row - 1); }
 
 Comparison Compare(const TStringTable& oldOriginal, const TStringTable& oldTranslation,
                    const TStringTable& newOriginal) {
-    const std::vector<std::string> oldKeys = Exchange::KeysOf(oldOriginal);
-    const std::vector<std::string> translationKeys = Exchange::KeysOf(oldTranslation);
-    const std::vector<std::string> newKeys = Exchange::KeysOf(newOriginal);
+    const Exchange::KeyOrder oldKeys(oldOriginal);
+    const Exchange::KeyOrder translationKeys(oldTranslation);
+    const Exchange::KeyOrder newKeys(newOriginal);
 
     Comparison c;
     c.oldRow = Exchange::PairedRows(newKeys, oldKeys);
     c.translationRow = Exchange::PairedRows(newKeys, translationKeys);
     const std::vector<int> translationOfOld = Exchange::PairedRows(oldKeys, translationKeys);
+    const int newStrings = newOriginal.StringCount();
+    const int oldStrings = oldOriginal.StringCount();
+    const int translationStrings = oldTranslation.StringCount();
 
-    c.status.reserve(newKeys.size());
-    std::vector<bool> oldPaired(oldKeys.size() + 1, false);
-    for (int row = 1; row <= static_cast<int>(newKeys.size()); ++row) {
+    c.status.reserve(static_cast<std::size_t>(newStrings));
+    std::vector<bool> oldPaired(static_cast<std::size_t>(oldStrings) + 1, false);
+    for (int row = 1; row <= newStrings; ++row) {
         const int oldRow = c.oldRow[at(row)];
         Status status;
         if (oldRow == 0) {
@@ -48,8 +51,8 @@ Comparison Compare(const TStringTable& oldOriginal, const TStringTable& oldTrans
         c.status.push_back(status);
     }
 
-    std::vector<bool> translationPaired(translationKeys.size() + 1, false);
-    for (int row = 1; row <= static_cast<int>(oldKeys.size()); ++row) {
+    std::vector<bool> translationPaired(static_cast<std::size_t>(translationStrings) + 1, false);
+    for (int row = 1; row <= oldStrings; ++row) {
         const int translationRow = translationOfOld[at(row)];
         translationPaired[static_cast<std::size_t>(translationRow)] = true;
         if (!oldPaired[static_cast<std::size_t>(row)]) {
@@ -57,7 +60,7 @@ Comparison Compare(const TStringTable& oldOriginal, const TStringTable& oldTrans
             c.removedTranslationRows.push_back(translationRow);
         }
     }
-    for (int row = 1; row <= static_cast<int>(translationKeys.size()); ++row)
+    for (int row = 1; row <= translationStrings; ++row)
         if (!translationPaired[static_cast<std::size_t>(row)])
             c.unpairedTranslationRows.push_back(row);
     return c;
