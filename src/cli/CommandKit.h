@@ -23,6 +23,11 @@ std::string EscapedLine(std::string_view bytes, const CodePage::Codec& codec);
 enum class Format { Po, Pot, Xliff, Csv };
 std::optional<Format> FormatOf(const std::string& fileName);
 
+// The Language of a PO file written to `output`: the one given, else the one
+// its name gives (PoFormat::LanguageOfFileName); without either, a note on
+// stderr says PO editors will ask for it and suggests a template instead.
+std::string PoLanguage(const std::string& output, const std::string& targetLanguage);
+
 // Runs work on the named file; a failure of it (memory aside) becomes the
 // command's failure on that file.
 void OnFile(const std::string& fileName, const std::function<void()>& work);

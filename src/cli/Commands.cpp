@@ -218,7 +218,8 @@ int RunExport(const ExportOptions& options) {
             PoFormat::WriteOptions po;
             po.templateFile = *format == Format::Pot;
             po.project = baseName(options.file);
-            po.language = options.targetLanguage;
+            if (!po.templateFile)
+                po.language = CommandKit::PoLanguage(options.output, options.targetLanguage);
             bytes = PoFormat::Write(table, given, codec, po);
             break;
         }

@@ -33,7 +33,7 @@ std::string reviewBytes(Format format, const std::string& fileName, const TStrin
         if (format == Format::Po) {
             PoFormat::WriteOptions po;
             po.project = CommandKit::BaseName(newOriginalName);
-            po.language = targetLanguage;
+            po.language = CommandKit::PoLanguage(fileName, targetLanguage);
             return PoFormat::WriteUpdate(newOriginal, entries, codec, po);
         }
         XliffFormat::WriteOptions xliff;

@@ -4,10 +4,13 @@
 #include <array>
 
 #include <csetjmp>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <sys/stat.h>
 
+#include <QLocale>
+#include <QRegularExpression>
 #include <QStringDecoder>
 
 #include <gettext-po.h>
@@ -168,6 +171,7 @@ void appendHeader(std::string& out, const WriteOptions& options) {
         out += "#, fuzzy\n";
     out += "msgid \"\"\nmsgstr \"\"\n";
     std::string project = options.project.empty() ? std::string("PACKAGE VERSION") : options.project;
+    const std::string date = options.date.empty() ? HeaderDate(QDateTime::currentDateTime()) : options.date;
     const auto headerLine = [&out](std::string_view field, std::string_view value) {
         std::string line(field);
         line += ": ";
@@ -177,8 +181,19 @@ void appendHeader(std::string& out, const WriteOptions& options) {
         out.push_back('\n');
     };
     headerLine("Project-Id-Version", project);
-    if (!options.language.empty())
+    headerLine("Report-Msgid-Bugs-To", "");
+    headerLine("POT-Creation-Date", date);
+    if (options.templateFile) {
+        headerLine("PO-Revision-Date", "YEAR-MO-DA HO:MI+ZONE");
+        headerLine("Last-Translator", "FULL NAME <EMAIL@ADDRESS>");
+        headerLine("Language-Team", "LANGUAGE <LL@li.org>");
+        headerLine("Language", "");
+    } else {
+        headerLine("PO-Revision-Date", date);
+        headerLine("Last-Translator", "");
+        headerLine("Language-Team", "");
         headerLine("Language", options.language);
+    }
     headerLine("MIME-Version", "1.0");
     headerLine("Content-Type", "text/plain; charset=UTF-8");
     headerLine("Content-Transfer-Encoding", "8bit");
@@ -224,6 +239,37 @@ void appendEntry(std::string& out, std::string& utf8, const std::string& key, st
 }
 
 }  // namespace
+
+std::string HeaderDate(const QDateTime& time) {
+    const int offset = time.offsetFromUtc() / 60;
+    const int magnitude = offset < 0 ? -offset : offset;
+    char zone[8];
+    std::snprintf(zone, sizeof zone, "%c%02d%02d", offset < 0 ? '-' : '+', magnitude / 60 % 100, magnitude % 60);
+    return time.toString(QStringLiteral("yyyy-MM-dd HH:mm")).toStdString() + zone;
+}
+
+std::string LanguageOfFileName(const std::string& fileName) {
+    QString name = QString::fromStdString(fileName);
+    name = name.mid(name.lastIndexOf(u'/') + 1);
+    if (!name.endsWith(QLatin1String(".po"), Qt::CaseInsensitive))
+        return {};
+    name.chop(3);
+    name = name.mid(name.lastIndexOf(u'.') + 1);
+    static const QRegularExpression code(QStringLiteral("^([a-z]{2,3})(?:_([A-Z]{2}))?(?:@[a-z]+)?$"));
+    const QRegularExpressionMatch m = code.match(name);
+    if (!m.hasMatch())
+        return {};
+    const QString language = m.captured(1);
+    const QString country = m.captured(2);
+    // A three-letter word alone is too often not a language ("new", "old").
+    if (language.size() == 3 && country.isEmpty())
+        return {};
+    if (QLocale::codeToLanguage(language, QLocale::AnyLanguageCode) == QLocale::AnyLanguage)
+        return {};
+    if (!country.isEmpty() && QLocale::codeToTerritory(country) == QLocale::AnyTerritory)
+        return {};
+    return name.toStdString();
+}
 
 std::string Write(const TStringTable& table, const std::vector<std::optional<std::string>>* translations,
                   const CodePage::Codec& codec, const WriteOptions& options) {

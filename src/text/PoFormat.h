@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <QDateTime>
+
 #include "CodePage.h"
 #include "Exchange.h"
 #include "Update.h"
@@ -22,11 +24,27 @@
 // it (Exchange::FormatError) rather than write a PO no tool can read.
 namespace PoFormat {
 
+// The header holds every field gettext's own tools write. A PO's
+// PO-Revision-Date is the time it was written, its Last-Translator and
+// Language-Team are empty (no one has translated it yet, and gettext warns
+// about the template's placeholders in a PO); a POT keeps gettext's
+// placeholders and an empty Language, as a template that PO editors and
+// msginit fill in. Plural-Forms is left out: a def file has no plural forms.
 struct WriteOptions {
     bool templateFile = false;  // a POT: every msgstr empty, the header marked fuzzy
     std::string project;        // Project-Id-Version, usually the def file's name
     std::string language;       // Language, when known
+    std::string date;           // POT-Creation-Date and PO-Revision-Date (HeaderDate); empty: now
 };
+
+// A time as a PO header writes it: "2026-12-13 10:05+0100".
+std::string HeaderDate(const QDateTime& time);
+
+// The language that a PO file's name gives by gettext's habit ("fr.po",
+// "menu.fr.po", "pt_BR.po", "sr@latin.po"): a two-letter language code, or a
+// two- or three-letter one with a country, that Qt's locale data knows;
+// empty for any other name ("menu.po", "new.po").
+std::string LanguageOfFileName(const std::string& fileName);
 
 // The PO file's bytes. translations, when given, holds one entry per string
 // (index 0 for row 1); nullopt leaves that msgstr empty.
