@@ -138,6 +138,12 @@ void writeEndOfFileNote(QXmlStreamWriter& xml, std::string_view text) {
                              QStringLiteral("Must stay \"EndOfFile!\": the import never replaces it."));
 }
 
+// The state of a translation taken from a def file. It is the text that
+// ships, not a draft waiting for review: XLIFF 1.2's "final" (the
+// terminating state), where "translated" only says someone has translated it
+// and "signed-off" that a reviewer approved a change. The unit is approved.
+QString shippedState() { return QStringLiteral("final"); }
+
 std::string bytesOf(const QByteArray& bytes) { return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())); }
 
 }  // namespace
@@ -163,7 +169,7 @@ std::string Write(const TStringTable& table, const std::vector<std::optional<std
         writeTextElement(xml, QStringLiteral("source"), text, codec);
         if (translation && *translation) {
             xml.writeStartElement(QStringLiteral("target"));
-            xml.writeAttribute(QStringLiteral("state"), QStringLiteral("translated"));
+            xml.writeAttribute(QStringLiteral("state"), shippedState());
             writeText(xml, EscapeControls(toQString(**translation, codec)));
             xml.writeEndElement();
         }
@@ -192,7 +198,7 @@ std::string WriteUpdate(const TStringTable& newOriginal, const std::vector<Updat
         writeTextElement(xml, QStringLiteral("source"), text, codec);
         if (translated) {
             xml.writeStartElement(QStringLiteral("target"));
-            xml.writeAttribute(QStringLiteral("state"), QStringLiteral("translated"));
+            xml.writeAttribute(QStringLiteral("state"), shippedState());
             writeText(xml, EscapeControls(toQString(entry.current, codec)));
             xml.writeEndElement();
         } else if (entry.status == Update::Status::Changed) {

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# What gettext sees of our PO headers: a PO with a language passes msgfmt
-# --check --check-header without a single warning, a POT passes msgfmt
-# --check, and our PO header has every field msginit writes (but
-# Plural-Forms, which a def file has no use for).
+# What other tools see of our headers and states. gettext: a PO with a
+# language passes msgfmt --check --check-header without a single warning, a
+# POT passes msgfmt --check, and our PO header has every field msginit writes
+# (but Plural-Forms, which a def file has no use for). translate-toolkit: an
+# exported translation is approved and final, not a draft.
 source "$(dirname "$0")/lib.sh"
 
 "$DEFGEN" menu.def 1001=$(hex 'New game') 1002=$(hex 'Load game') 9999=$(hex 'EndOfFile!')
@@ -46,4 +47,19 @@ grep -qx '"Language: fr\\n"' review.fr.po && pass || fail "the review's Language
 msgfmt --check --check-header -o /dev/null review.fr.po 2> msgfmt.err && [ ! -s msgfmt.err ] && pass ||
   fail "msgfmt --check --check-header on review.fr.po: $(head -2 msgfmt.err)"
 
+# XLIFF: a translation from a def file is the text that ships.
+def export menu.def --translation menu.fr.def -o menu.fr.xlf --target-language fr 2>/dev/null
+/usr/bin/python3 - menu.fr.xlf > states.txt <<'PY'
+import sys
+from translate.storage import xliff
+for unit in xliff.xlifffile.parsefile(sys.argv[1]).unit_iter():
+    state = [name for name, n in unit.statemap.items() if n == unit.get_state_n()]
+    print(unit.xmlelement.get("id"), unit.isapproved(), unit.isfuzzy(), state)
+PY
+cat > expected-states.txt <<'PY'
+1001 True False ['final']
+1002 True False ['final']
+9999 True False ['final']
+PY
+cmp -s expected-states.txt states.txt && pass || fail "translate-toolkit's states: $(diff expected-states.txt states.txt)"
 finish
