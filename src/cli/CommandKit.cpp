@@ -9,16 +9,15 @@
 namespace CommandKit {
 
 std::string PoLanguage(const std::string& output, const std::string& targetLanguage) {
-    if (!targetLanguage.empty())
-        return targetLanguage;
-    std::string language = PoFormat::LanguageOfFileName(output);
-    if (language.empty())
-        std::fprintf(stderr,
-                     "darvel-def: %s: the file names no language, and PO editors will ask for one: give "
-                     "--target-language, or name it by gettext's habit (fr.po, menu.fr.po, pt_BR.po); a template "
-                     "for any language is written with -o %st\n",
-                     output.c_str(), output.c_str());
-    return language;
+    return !targetLanguage.empty() ? targetLanguage : PoFormat::LanguageOfFileName(output);
+}
+
+void NoteNoLanguage(const std::string& output) {
+    std::fprintf(stderr,
+                 "darvel-def: %s: the file names no language, and PO editors will ask for one: give "
+                 "--target-language, or name it by gettext's habit (fr.po, menu.fr.po, pt_BR.po); a template "
+                 "for any language is written with -o %st\n",
+                 output.c_str(), output.c_str());
 }
 
 }  // namespace CommandKit

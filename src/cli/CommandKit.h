@@ -24,9 +24,11 @@ enum class Format { Po, Pot, Xliff, Csv };
 std::optional<Format> FormatOf(const std::string& fileName);
 
 // The Language of a PO file written to `output`: the one given, else the one
-// its name gives (PoFormat::LanguageOfFileName); without either, a note on
-// stderr says PO editors will ask for it and suggests a template instead.
+// its name gives (PoFormat::LanguageOfFileName), else empty.
 std::string PoLanguage(const std::string& output, const std::string& targetLanguage);
+// Once a PO without a language is written: a note on stderr that PO editors
+// will ask for it, suggesting a template instead.
+void NoteNoLanguage(const std::string& output);
 
 // Runs work on the named file; a failure of it (memory aside) becomes the
 // command's failure on that file.

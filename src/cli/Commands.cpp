@@ -211,6 +211,7 @@ int RunExport(const ExportOptions& options) {
     const auto* given = withTranslation ? &translations : nullptr;
 
     std::string bytes;
+    bool withoutLanguage = false;
     try {
         switch (*format) {
         case Format::Po:
@@ -218,8 +219,10 @@ int RunExport(const ExportOptions& options) {
             PoFormat::WriteOptions po;
             po.templateFile = *format == Format::Pot;
             po.project = baseName(options.file);
-            if (!po.templateFile)
+            if (!po.templateFile) {
                 po.language = CommandKit::PoLanguage(options.output, options.targetLanguage);
+                withoutLanguage = po.language.empty();
+            }
             bytes = PoFormat::Write(table, given, codec, po);
             break;
         }
@@ -239,6 +242,8 @@ int RunExport(const ExportOptions& options) {
         throw CommandFailure(options.output, e.what());
     }
     writeFile(options.output, bytes);
+    if (withoutLanguage)
+        CommandKit::NoteNoLanguage(options.output);
     std::fprintf(stderr, "darvel-def: %d strings written to %s\n", table.StringCount(), options.output.c_str());
     return 0;
 }

@@ -28,12 +28,12 @@ struct Versions {
 std::string reviewBytes(Format format, const std::string& fileName, const TStringTable& newOriginal,
                         const std::vector<Update::Entry>& entries, const CodePage::Codec& codec,
                         const std::string& newOriginalName, const std::string& sourceLanguage,
-                        const std::string& targetLanguage) {
+                        const std::string& targetLanguage, const std::string& poLanguage) {
     try {
         if (format == Format::Po) {
             PoFormat::WriteOptions po;
             po.project = CommandKit::BaseName(newOriginalName);
-            po.language = CommandKit::PoLanguage(fileName, targetLanguage);
+            po.language = poLanguage;
             return PoFormat::WriteUpdate(newOriginal, entries, codec, po);
         }
         XliffFormat::WriteOptions xliff;
@@ -140,11 +140,12 @@ int RunUpdate(const UpdateOptions& options) {
     // Everything is made before anything is written, and both files are
     // complete on disk before either replaces its target.
     std::string reviewFile;
+    const std::string reviewLanguage = CommandKit::PoLanguage(options.review, options.targetLanguage);
     if (review) {
         const std::vector<Update::Entry> entries =
             Update::EntriesFor(comparison, v.oldOriginal, v.oldTranslation, v.newOriginal, translation, false);
         reviewFile = reviewBytes(reviewAs, options.review, v.newOriginal, entries, codec, options.newOriginal,
-                                 options.sourceLanguage, options.targetLanguage);
+                                 options.sourceLanguage, options.targetLanguage, reviewLanguage);
     }
     std::optional<FileReplacement> defOut;
     std::optional<FileReplacement> reviewOut;
@@ -164,6 +165,8 @@ int RunUpdate(const UpdateOptions& options) {
         CommandKit::OnFile(options.review, [&] { reviewOut->Commit(); });
 
     CommandKit::WriteStdout(report(comparison, v, codec));
+    if (review && reviewAs == Format::Po && reviewLanguage.empty())
+        CommandKit::NoteNoLanguage(options.review);
     std::fprintf(stderr, "darvel-def: %d strings written to %s\n", translation.StringCount(), options.output.c_str());
     if (review)
         std::fprintf(stderr, "darvel-def: %d strings to review written to %s\n",
@@ -187,13 +190,16 @@ int RunExportWithPrevious(const ExportOptions& options) {
     const TStringTable carried = Update::Apply(comparison, oldTranslation, newOriginal, {});
     const std::vector<Update::Entry> entries =
         Update::EntriesFor(comparison, oldOriginal, oldTranslation, newOriginal, carried, true);
+    const std::string language = CommandKit::PoLanguage(options.output, options.targetLanguage);
     const std::string bytes = reviewBytes(format, options.output, newOriginal, entries, codec, options.file,
-                                          options.sourceLanguage, options.targetLanguage);
+                                          options.sourceLanguage, options.targetLanguage, language);
     CommandKit::OnFile(options.output, [&] {
         FileReplacement out(options.output);
         out.Write(bytes);
         out.Commit();
     });
+    if (format == Format::Po && language.empty())
+        CommandKit::NoteNoLanguage(options.output);
     std::fprintf(stderr, "darvel-def: %d strings written to %s (%d kept, %d changed, %d new, %d untranslated)\n",
                  newOriginal.StringCount(), options.output.c_str(), comparison.kept, comparison.changed,
                  comparison.added, comparison.untranslated);
