@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "CodePage.h"
+#include "CommandKit.h"
 #include "CsvFormat.h"
 #include "Exchange.h"
 #include "PoFormat.h"
+#include "UpdateCommand.h"
 #include "XliffFormat.h"
 #include "table/DefCheck.h"
 #include "table/DefFile.h"
@@ -65,7 +67,7 @@ void writeStdout(std::string_view bytes) {
         throw CommandFailure("standard output", "write failed");
 }
 
-enum class Format { Po, Pot, Xliff, Csv };
+using Format = CommandKit::Format;
 
 std::optional<Format> formatOf(const std::string& fileName) {
     const auto dot = fileName.rfind('.');
@@ -194,6 +196,8 @@ int RunShow(const ShowOptions& options) {
 }
 
 int RunExport(const ExportOptions& options) {
+    if (!options.previous.empty())
+        return RunExportWithPrevious(options);
     const std::optional<Format> format = formatOf(options.output);
     if (!format)
         throw CommandFailure(options.output, "unknown format: the name must end in .po, .pot, .xlf, .xliff or .csv");
@@ -207,6 +211,7 @@ int RunExport(const ExportOptions& options) {
     const auto* given = withTranslation ? &translations : nullptr;
 
     std::string bytes;
+    bool withoutLanguage = false;
     try {
         switch (*format) {
         case Format::Po:
@@ -214,7 +219,10 @@ int RunExport(const ExportOptions& options) {
             PoFormat::WriteOptions po;
             po.templateFile = *format == Format::Pot;
             po.project = baseName(options.file);
-            po.language = options.targetLanguage;
+            if (!po.templateFile) {
+                po.language = CommandKit::PoLanguage(options.output, options.targetLanguage);
+                withoutLanguage = po.language.empty();
+            }
             bytes = PoFormat::Write(table, given, codec, po);
             break;
         }
@@ -234,6 +242,8 @@ int RunExport(const ExportOptions& options) {
         throw CommandFailure(options.output, e.what());
     }
     writeFile(options.output, bytes);
+    if (withoutLanguage)
+        CommandKit::NoteNoLanguage(options.output);
     std::fprintf(stderr, "darvel-def: %d strings written to %s\n", table.StringCount(), options.output.c_str());
     return 0;
 }
@@ -434,3 +444,17 @@ int RunCheck(const CheckOptions& options) {
     writeStdout(out);
     return 0;
 }
+
+// The helpers above, for the subcommands written in files of their own.
+namespace CommandKit {
+
+CodePage::Codec CodecNamed(const std::string& name) { return codecNamed(name); }
+TStringTable LoadDef(const std::string& fileName) { return loadDef(fileName); }
+void WriteStdout(std::string_view bytes) { writeStdout(bytes); }
+std::string BaseName(const std::string& path) { return baseName(path); }
+std::string EscapedLine(std::string_view bytes, const CodePage::Codec& codec) { return escapedLine(bytes, codec); }
+void OnFile(const std::string& fileName, const std::function<void()>& work) { onFile(fileName, work); }
+
+std::optional<Format> FormatOf(const std::string& fileName) { return formatOf(fileName); }
+
+}  // namespace CommandKit

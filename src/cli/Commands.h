@@ -26,6 +26,7 @@ struct ExportOptions {
     std::string file;
     std::string output;
     std::string translation;  // a def file with the translated texts, when given
+    std::string previous;     // the original that translation was made from, when given (UpdateCommand.h)
     std::string codepage = "windows-1252";
     std::string sourceLanguage = "en";
     std::string targetLanguage;

@@ -8,6 +8,7 @@
 #include <CLI/CLI.hpp>
 
 #include "Commands.h"
+#include "UpdateCommand.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ void addCodepage(CLI::App* sub, std::string& target) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"Shows, exports, imports, compares and checks Darvel def files.\n"
+    CLI::App app{"Shows, exports, imports, compares, checks and updates Darvel def files.\n"
                  "Exit status: 0 done, 1 differences found (diff), 2 bad usage or a file "
                  "that cannot be read or written.",
                  "darvel-def"};
@@ -51,6 +52,10 @@ int main(int argc, char** argv) {
     exportCmd->add_option("--translation", exp.translation,
                           "A def file whose texts of the same StringIDs become the translations")
         ->type_name("TRANSLATED.def");
+    exportCmd->add_option("--previous", exp.previous,
+                          "The original that --translation was made from: changed texts become fuzzy "
+                          "(PO, with the previous text) or needing review (XLIFF), new ones untranslated")
+        ->type_name("OLD_ORIGINAL.def");
     exportCmd->add_option("--source-language", exp.sourceLanguage, "XLIFF source-language")
         ->capture_default_str();
     exportCmd->add_option("--target-language", exp.targetLanguage, "XLIFF target-language and PO Language");
@@ -80,6 +85,9 @@ int main(int argc, char** argv) {
     checkCmd->add_option("FILE", check.file, "The def file")->required();
     addCodepage(checkCmd, check.codepage);
 
+    UpdateOptions update;
+    CLI::App* updateCmd = AddUpdateCommand(app, update);
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -106,6 +114,8 @@ int main(int argc, char** argv) {
             return RunDiff(diff);
         if (*checkCmd)
             return RunCheck(check);
+        if (*updateCmd)
+            return RunUpdate(update);
     } catch (const CommandFailure& e) {
         if (e.file.empty())
             std::fprintf(stderr, "darvel-def: %s\n", e.what());

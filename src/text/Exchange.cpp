@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Exchange.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <unordered_map>
 
@@ -15,40 +16,90 @@ std::string KeyOf(int stringId, int occurrence) {
     return key;
 }
 
-std::vector<std::string> KeysOf(const TStringTable& table) {
-    std::vector<std::string> keys;
-    keys.reserve(static_cast<std::size_t>(table.StringCount()));
-    std::unordered_map<int, int> seen;
-    for (int row = 1; row < table.RowCount(); ++row) {
+KeyOrder::KeyOrder(const TStringTable& table) {
+    const int strings = table.StringCount();
+    numbered_.reserve(static_cast<std::size_t>(strings));
+    occurrences_.assign(static_cast<std::size_t>(strings), 0);
+    bool ordered = true;
+    for (int row = 1; row <= strings; ++row) {
         // Not a number only in a table no reader produced; its cell stands as is.
-        const std::string cell(table.Cells(TStringTable::ColId, row));
+        const std::string_view cell = table.Cells(TStringTable::ColId, row);
         int id = 0;
         if (!TryStringIdOf(cell, id)) {
-            keys.push_back(cell);
+            unnumbered_.emplace_back(std::string(cell), row);
             continue;
         }
-        keys.push_back(KeyOf(id, ++seen[id]));
+        if (!numbered_.empty() && id < numbered_.back().id)
+            ordered = false;
+        numbered_.push_back({id, row});
+    }
+    // Def files are mostly in order of their StringIDs already.
+    if (!ordered)
+        std::sort(numbered_.begin(), numbered_.end(),
+                  [](const Numbered& a, const Numbered& b) { return a.id != b.id ? a.id < b.id : a.row < b.row; });
+    // Rows of one StringID now stand in file order: the k-th is occurrence k.
+    for (std::size_t i = 0; i < numbered_.size(); ++i) {
+        const bool repeats = i > 0 && numbered_[i - 1].id == numbered_[i].id;
+        occurrences_[static_cast<std::size_t>(numbered_[i].row - 1)] =
+            repeats ? occurrences_[static_cast<std::size_t>(numbered_[i - 1].row - 1)] + 1 : 1;
+    }
+}
+
+std::vector<int> PairedRows(const KeyOrder& table, const KeyOrder& other) {
+    std::vector<int> rows(table.occurrences_.size(), 0);
+    // Both in order of StringID and occurrence: one walk pairs the k-th
+    // string of an ID in one with the k-th in the other.
+    const std::vector<KeyOrder::Numbered>& a = table.numbered_;
+    const std::vector<KeyOrder::Numbered>& b = other.numbered_;
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a[i].id < b[j].id) {
+            ++i;
+        } else if (b[j].id < a[i].id) {
+            ++j;
+        } else {
+            rows[static_cast<std::size_t>(a[i].row - 1)] = b[j].row;
+            ++i;
+            ++j;
+        }
+    }
+    // A cell that is not a number is its own key; the first such row pairs.
+    for (const auto& [cell, row] : table.unnumbered_) {
+        for (const auto& [theirs, theirRow] : other.unnumbered_) {
+            if (theirs == cell) {
+                rows[static_cast<std::size_t>(row - 1)] = theirRow;
+                break;
+            }
+        }
+    }
+    return rows;
+}
+
+std::vector<std::string> KeysOf(const TStringTable& table) {
+    const KeyOrder order(table);
+    std::vector<std::string> keys;
+    keys.reserve(order.Occurrences().size());
+    for (int row = 1; row < table.RowCount(); ++row) {
+        const int occurrence = order.Occurrences()[static_cast<std::size_t>(row - 1)];
+        const std::string_view cell = table.Cells(TStringTable::ColId, row);
+        if (occurrence == 0)
+            keys.emplace_back(cell);
+        else
+            keys.push_back(KeyOf(StringIdOf(cell), occurrence));
     }
     return keys;
 }
 
 std::vector<std::optional<std::string>> TranslationsFor(const TStringTable& table,
                                                         const TStringTable& translated) {
-    const std::vector<std::string> theirKeys = KeysOf(translated);
-    std::unordered_map<std::string_view, int> rowOf;
-    rowOf.reserve(theirKeys.size());
-    for (std::size_t i = 0; i < theirKeys.size(); ++i)
-        rowOf.emplace(theirKeys[i], static_cast<int>(i) + 1);
-
+    const std::vector<int> rows = PairedRows(KeyOrder(table), KeyOrder(translated));
     std::vector<std::optional<std::string>> out;
-    const std::vector<std::string> keys = KeysOf(table);
-    out.reserve(keys.size());
-    for (const std::string& key : keys) {
-        const auto it = rowOf.find(key);
-        if (it == rowOf.end())
+    out.reserve(rows.size());
+    for (const int row : rows) {
+        if (row == 0)
             out.emplace_back();
         else
-            out.emplace_back(translated.Cells(TStringTable::ColText, it->second));
+            out.emplace_back(translated.Cells(TStringTable::ColText, row));
     }
     return out;
 }

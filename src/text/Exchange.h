@@ -29,6 +29,32 @@ std::vector<std::string> KeysOf(const TStringTable& table);
 // The key of the occurrence-th (from 1) string with this StringID.
 std::string KeyOf(int stringId, int occurrence);
 
+// The strings of a table ordered by key, for pairing them with another
+// table's without spelling the keys out (a sort of the StringIDs, no hashing
+// of texts).
+class KeyOrder {
+public:
+    explicit KeyOrder(const TStringTable& table);
+    // Each string's occurrence of its StringID (from 1) in file order, index 0
+    // for row 1; 0 where the StringID cell is not a number (its key is then
+    // the cell as it stands).
+    const std::vector<int>& Occurrences() const { return occurrences_; }
+
+private:
+    friend std::vector<int> PairedRows(const KeyOrder& table, const KeyOrder& other);
+    struct Numbered {
+        int id;
+        int row;
+    };
+    std::vector<Numbered> numbered_;  // by StringID, then row
+    std::vector<std::pair<std::string, int>> unnumbered_;  // cells that are not numbers, and their rows
+    std::vector<int> occurrences_;
+};
+
+// For each string of `table` (index 0 for row 1), the row of `other` holding
+// the string of the same key, 0 where there is none: how two tables pair up.
+std::vector<int> PairedRows(const KeyOrder& table, const KeyOrder& other);
+
 // The text a def file must keep unchanged; the import never replaces it.
 inline constexpr std::string_view kEndOfFile = "EndOfFile!";
 

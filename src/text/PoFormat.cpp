@@ -4,10 +4,13 @@
 #include <array>
 
 #include <csetjmp>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <sys/stat.h>
 
+#include <QLocale>
+#include <QRegularExpression>
 #include <QStringDecoder>
 
 #include <gettext-po.h>
@@ -63,7 +66,9 @@ void appendQuoted(std::string& out, std::string_view utf8) {
 
 // A keyword and its string; a text with line breaks inside gets one line per
 // line of text, as gettext lays them out.
-void appendField(std::string& out, std::string_view keyword, std::string_view utf8) {
+// `prefix` starts every line ("#| " for the previous msgctxt and msgid).
+void appendField(std::string& out, std::string_view keyword, std::string_view utf8, std::string_view prefix = {}) {
+    out += prefix;
     out += keyword;
     out.push_back(' ');
     const std::size_t firstBreak = utf8.find('\n');
@@ -77,6 +82,7 @@ void appendField(std::string& out, std::string_view keyword, std::string_view ut
     while (start < utf8.size()) {
         std::size_t end = utf8.find('\n', start);
         end = end == std::string_view::npos ? utf8.size() : end + 1;
+        out += prefix;
         appendQuoted(out, utf8.substr(start, end - start));
         out.push_back('\n');
         start = end;
@@ -157,15 +163,15 @@ void requireRegularFile(const std::string& fileName) {
 
 }  // namespace
 
-std::string Write(const TStringTable& table, const std::vector<std::optional<std::string>>* translations,
-                  const CodePage::Codec& codec, const WriteOptions& options) {
-    std::string out;
-    out.reserve(static_cast<std::size_t>(table.StringCount()) * 160 + 512);
+namespace {
+
+void appendHeader(std::string& out, const WriteOptions& options) {
     out += "# Texts of a def file, written by darvel-def.\n";
     if (options.templateFile)
         out += "#, fuzzy\n";
     out += "msgid \"\"\nmsgstr \"\"\n";
     std::string project = options.project.empty() ? std::string("PACKAGE VERSION") : options.project;
+    const std::string date = options.date.empty() ? HeaderDate(QDateTime::currentDateTime()) : options.date;
     const auto headerLine = [&out](std::string_view field, std::string_view value) {
         std::string line(field);
         line += ": ";
@@ -175,38 +181,144 @@ std::string Write(const TStringTable& table, const std::vector<std::optional<std
         out.push_back('\n');
     };
     headerLine("Project-Id-Version", project);
-    if (!options.language.empty())
+    headerLine("Report-Msgid-Bugs-To", "");
+    headerLine("POT-Creation-Date", date);
+    if (options.templateFile) {
+        headerLine("PO-Revision-Date", "YEAR-MO-DA HO:MI+ZONE");
+        headerLine("Last-Translator", "FULL NAME <EMAIL@ADDRESS>");
+        headerLine("Language-Team", "LANGUAGE <LL@li.org>");
+        headerLine("Language", "");
+    } else {
+        headerLine("PO-Revision-Date", date);
+        headerLine("Last-Translator", "");
+        headerLine("Language-Team", "");
         headerLine("Language", options.language);
+    }
     headerLine("MIME-Version", "1.0");
     headerLine("Content-Type", "text/plain; charset=UTF-8");
     headerLine("Content-Transfer-Encoding", "8bit");
     headerLine("X-Generator", "darvel-def");
+}
+
+// What an entry says besides its key and text.
+struct EntryParts {
+    const std::string_view* translation = nullptr;       // the msgstr, empty when null
+    const std::string_view* previousOriginal = nullptr;  // fuzzy, with this as the previous msgid
+};
+
+// One entry. `utf8` is scratch room, reused from entry to entry.
+void appendEntry(std::string& out, std::string& utf8, const std::string& key, std::string_view text,
+                 const EntryParts& parts, const CodePage::Codec& codec) {
+    const auto holdsSeparator = [](const std::string_view* bytes) {
+        return bytes && bytes->find(kContextSeparator) != std::string_view::npos;
+    };
+    if (holdsSeparator(&text) || holdsSeparator(parts.translation) || holdsSeparator(parts.previousOriginal))
+        throw Exchange::FormatError("the text of " + key + " holds the byte 0x04, which a PO file cannot carry");
+    out.push_back('\n');
+    if (text == Exchange::kEndOfFile)
+        out += "#. Must stay \"EndOfFile!\": the import never replaces it.\n";
+    out.append("#: ").append(key).push_back('\n');
+    if (parts.previousOriginal) {
+        out += "#, fuzzy\n";
+        appendField(out, "msgctxt", key, "#| ");
+        utf8.clear();
+        codec.AppendUtf8(utf8, *parts.previousOriginal);
+        appendField(out, "msgid", utf8, "#| ");
+    }
+    appendField(out, "msgctxt", key);
+    utf8.clear();
+    codec.AppendUtf8(utf8, text);
+    appendField(out, "msgid", utf8);
+    if (parts.translation) {
+        utf8.clear();
+        codec.AppendUtf8(utf8, *parts.translation);
+        appendField(out, "msgstr", utf8);
+    } else {
+        out += "msgstr \"\"\n";
+    }
+}
+
+}  // namespace
+
+std::string HeaderDate(const QDateTime& time) {
+    const int offset = time.offsetFromUtc() / 60;
+    const int magnitude = offset < 0 ? -offset : offset;
+    char zone[8];
+    std::snprintf(zone, sizeof zone, "%c%02d%02d", offset < 0 ? '-' : '+', magnitude / 60 % 100, magnitude % 60);
+    return time.toString(QStringLiteral("yyyy-MM-dd HH:mm")).toStdString() + zone;
+}
+
+std::string LanguageOfFileName(const std::string& fileName) {
+    QString name = QString::fromStdString(fileName);
+    name = name.mid(name.lastIndexOf(u'/') + 1);
+    if (!name.endsWith(QLatin1String(".po"), Qt::CaseInsensitive))
+        return {};
+    name.chop(3);
+    name = name.mid(name.lastIndexOf(u'.') + 1);
+    static const QRegularExpression code(QStringLiteral("^([a-z]{2,3})(?:_([A-Z]{2}))?(?:@[a-z]+)?$"));
+    const QRegularExpressionMatch m = code.match(name);
+    if (!m.hasMatch())
+        return {};
+    const QString language = m.captured(1);
+    const QString country = m.captured(2);
+    // A three-letter word alone is too often not a language ("new", "old").
+    if (language.size() == 3 && country.isEmpty())
+        return {};
+    if (QLocale::codeToLanguage(language, QLocale::AnyLanguageCode) == QLocale::AnyLanguage)
+        return {};
+    if (!country.isEmpty() && QLocale::codeToTerritory(country) == QLocale::AnyTerritory)
+        return {};
+    return name.toStdString();
+}
+
+std::string Write(const TStringTable& table, const std::vector<std::optional<std::string>>* translations,
+                  const CodePage::Codec& codec, const WriteOptions& options) {
+    std::string out;
+    out.reserve(static_cast<std::size_t>(table.StringCount()) * 160 + 512);
+    appendHeader(out, options);
 
     const std::vector<std::string> keys = Exchange::KeysOf(table);
     std::string utf8;  // one text at a time, reusing its room
     for (int row = 1; row < table.RowCount(); ++row) {
-        const std::string& key = keys[static_cast<std::size_t>(row - 1)];
-        const std::string_view text = table.Cells(TStringTable::ColText, row);
         const std::optional<std::string>* translation =
             translations && !options.templateFile ? &(*translations)[static_cast<std::size_t>(row - 1)] : nullptr;
-        if (text.find(kContextSeparator) != std::string_view::npos ||
-            (translation && *translation && (*translation)->find(kContextSeparator) != std::string::npos))
-            throw Exchange::FormatError("the text of " + key + " holds the byte 0x04, which a PO file cannot carry");
-        out.push_back('\n');
-        if (text == Exchange::kEndOfFile)
-            out += "#. Must stay \"EndOfFile!\": the import never replaces it.\n";
-        out.append("#: ").append(key).push_back('\n');
-        appendField(out, "msgctxt", key);
-        utf8.clear();
-        codec.AppendUtf8(utf8, text);
-        appendField(out, "msgid", utf8);
+        std::string_view translated;
+        EntryParts parts;
         if (translation && *translation) {
-            utf8.clear();
-            codec.AppendUtf8(utf8, **translation);
-            appendField(out, "msgstr", utf8);
-        } else {
-            out += "msgstr \"\"\n";
+            translated = **translation;
+            parts.translation = &translated;
         }
+        appendEntry(out, utf8, keys[static_cast<std::size_t>(row - 1)], table.Cells(TStringTable::ColText, row),
+                    parts, codec);
+    }
+    return out;
+}
+
+std::string WriteUpdate(const TStringTable& newOriginal, const std::vector<Update::Entry>& entries,
+                        const CodePage::Codec& codec, const WriteOptions& options) {
+    std::string out;
+    out.reserve(entries.size() * 200 + 512);
+    appendHeader(out, options);
+
+    const std::vector<std::string> keys = Exchange::KeysOf(newOriginal);
+    std::string utf8;
+    for (const Update::Entry& entry : entries) {
+        const std::string_view text = newOriginal.Cells(TStringTable::ColText, entry.row);
+        std::string_view translated;
+        std::string_view previous;
+        EntryParts parts;
+        if (text == Exchange::kEndOfFile || entry.status == Update::Status::Kept) {
+            translated = entry.current;
+            parts.translation = &translated;
+        } else if (entry.status == Update::Status::Changed) {
+            previous = *entry.previousOriginal;
+            parts.previousOriginal = &previous;
+            if (entry.previousTranslation) {
+                translated = *entry.previousTranslation;
+                parts.translation = &translated;
+            }
+        }
+        appendEntry(out, utf8, keys[static_cast<std::size_t>(entry.row - 1)], text, parts, codec);
     }
     return out;
 }

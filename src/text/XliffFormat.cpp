@@ -92,13 +92,10 @@ QString UnescapeControls(const QString& text) {
     return out;
 }
 
-std::string Write(const TStringTable& table, const std::vector<std::optional<std::string>>* translations,
-                  const CodePage::Codec& codec, const WriteOptions& options) {
-    QByteArray bytes;
-    bytes.reserve(table.StringCount() * 200 + 1024);
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QXmlStreamWriter xml(&buffer);
+namespace {
+
+// The document up to the open body element.
+void startDocument(QXmlStreamWriter& xml, const WriteOptions& options) {
     xml.setAutoFormatting(true);
     xml.setAutoFormattingIndent(1);
     xml.writeStartDocument();
@@ -119,35 +116,119 @@ std::string Write(const TStringTable& table, const std::vector<std::optional<std
     xml.writeEndElement();
     xml.writeEndElement();
     xml.writeStartElement(QStringLiteral("body"));
+}
+
+void startUnit(QXmlStreamWriter& xml, const QString& key) {
+    xml.writeStartElement(QStringLiteral("trans-unit"));
+    xml.writeAttribute(QStringLiteral("id"), key);
+    xml.writeAttribute(QStringLiteral("resname"), key);
+    xml.writeAttribute(QStringLiteral("xml:space"), QStringLiteral("preserve"));
+}
+
+void writeTextElement(QXmlStreamWriter& xml, const QString& name, std::string_view bytes,
+                      const CodePage::Codec& codec) {
+    xml.writeStartElement(name);
+    writeText(xml, EscapeControls(toQString(bytes, codec)));
+    xml.writeEndElement();
+}
+
+void writeEndOfFileNote(QXmlStreamWriter& xml, std::string_view text) {
+    if (text == Exchange::kEndOfFile)
+        xml.writeTextElement(QStringLiteral("note"),
+                             QStringLiteral("Must stay \"EndOfFile!\": the import never replaces it."));
+}
+
+// The state of a translation taken from a def file. It is the text that
+// ships, not a draft waiting for review: XLIFF 1.2's "final" (the
+// terminating state), where "translated" only says someone has translated it
+// and "signed-off" that a reviewer approved a change. The unit is approved.
+QString shippedState() { return QStringLiteral("final"); }
+
+std::string bytesOf(const QByteArray& bytes) { return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())); }
+
+}  // namespace
+
+std::string Write(const TStringTable& table, const std::vector<std::optional<std::string>>* translations,
+                  const CodePage::Codec& codec, const WriteOptions& options) {
+    QByteArray bytes;
+    bytes.reserve(table.StringCount() * 200 + 1024);
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QXmlStreamWriter xml(&buffer);
+    startDocument(xml, options);
 
     const std::vector<std::string> keys = Exchange::KeysOf(table);
     for (int row = 1; row < table.RowCount(); ++row) {
         const QString key = QString::fromStdString(keys[static_cast<std::size_t>(row - 1)]);
         const std::string_view text = table.Cells(TStringTable::ColText, row);
-        xml.writeStartElement(QStringLiteral("trans-unit"));
-        xml.writeAttribute(QStringLiteral("id"), key);
-        xml.writeAttribute(QStringLiteral("resname"), key);
-        xml.writeAttribute(QStringLiteral("xml:space"), QStringLiteral("preserve"));
+        startUnit(xml, key);
         const std::optional<std::string>* translation =
             translations ? &(*translations)[static_cast<std::size_t>(row - 1)] : nullptr;
         if (translation && *translation)
             xml.writeAttribute(QStringLiteral("approved"), QStringLiteral("yes"));
-        xml.writeStartElement(QStringLiteral("source"));
-        writeText(xml, EscapeControls(toQString(text, codec)));
-        xml.writeEndElement();
+        writeTextElement(xml, QStringLiteral("source"), text, codec);
         if (translation && *translation) {
             xml.writeStartElement(QStringLiteral("target"));
-            xml.writeAttribute(QStringLiteral("state"), QStringLiteral("translated"));
+            xml.writeAttribute(QStringLiteral("state"), shippedState());
             writeText(xml, EscapeControls(toQString(**translation, codec)));
             xml.writeEndElement();
         }
-        if (text == Exchange::kEndOfFile)
-            xml.writeTextElement(QStringLiteral("note"),
-                                 QStringLiteral("Must stay \"EndOfFile!\": the import never replaces it."));
+        writeEndOfFileNote(xml, text);
         xml.writeEndElement();
     }
     xml.writeEndDocument();
-    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    return bytesOf(bytes);
+}
+
+std::string WriteUpdate(const TStringTable& newOriginal, const std::vector<Update::Entry>& entries,
+                        const CodePage::Codec& codec, const WriteOptions& options) {
+    QByteArray bytes;
+    bytes.reserve(static_cast<qsizetype>(entries.size()) * 300 + 1024);
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QXmlStreamWriter xml(&buffer);
+    startDocument(xml, options);
+
+    const std::vector<std::string> keys = Exchange::KeysOf(newOriginal);
+    for (const Update::Entry& entry : entries) {
+        const std::string_view text = newOriginal.Cells(TStringTable::ColText, entry.row);
+        startUnit(xml, QString::fromStdString(keys[static_cast<std::size_t>(entry.row - 1)]));
+        const bool translated = text == Exchange::kEndOfFile || entry.status == Update::Status::Kept;
+        xml.writeAttribute(QStringLiteral("approved"), translated ? QStringLiteral("yes") : QStringLiteral("no"));
+        writeTextElement(xml, QStringLiteral("source"), text, codec);
+        if (translated) {
+            xml.writeStartElement(QStringLiteral("target"));
+            xml.writeAttribute(QStringLiteral("state"), shippedState());
+            writeText(xml, EscapeControls(toQString(entry.current, codec)));
+            xml.writeEndElement();
+        } else if (entry.status == Update::Status::Changed) {
+            // The target is what the def file holds, so that importing the
+            // unit unreviewed changes nothing; the old translation is offered
+            // beside it as an alternative.
+            xml.writeStartElement(QStringLiteral("target"));
+            xml.writeAttribute(QStringLiteral("state"), QStringLiteral("needs-review-translation"));
+            writeText(xml, EscapeControls(toQString(entry.current, codec)));
+            xml.writeEndElement();
+            xml.writeTextElement(QStringLiteral("note"),
+                                 QStringLiteral("The original changed; it was: ") +
+                                     EscapeControls(toQString(*entry.previousOriginal, codec)));
+            if (entry.previousTranslation) {
+                xml.writeStartElement(QStringLiteral("alt-trans"));
+                writeTextElement(xml, QStringLiteral("source"), *entry.previousOriginal, codec);
+                writeTextElement(xml, QStringLiteral("target"), *entry.previousTranslation, codec);
+                xml.writeEndElement();
+            }
+        } else {
+            xml.writeEmptyElement(QStringLiteral("target"));
+            xml.writeAttribute(QStringLiteral("state"), entry.status == Update::Status::New
+                                                            ? QStringLiteral("new")
+                                                            : QStringLiteral("needs-translation"));
+        }
+        writeEndOfFileNote(xml, text);
+        xml.writeEndElement();
+    }
+    xml.writeEndDocument();
+    return bytesOf(bytes);
 }
 
 namespace {

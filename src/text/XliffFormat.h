@@ -9,12 +9,15 @@
 
 #include "CodePage.h"
 #include "Exchange.h"
+#include "Update.h"
 #include "table/StringTable.h"
 
 // XLIFF 1.2 files of a def file's texts, UTF-8.
 //
 // One trans-unit per string: id and resname the string's key (see
 // Exchange.h), source the text, target the translation when there is one.
+// A translation taken from a def file is the text that ships: the unit is
+// approved and its target's state is "final".
 //
 // XML 1.0 cannot carry the control characters U+0001..U+001F other than tab,
 // line feed and carriage return, yet a text may hold them. Such a character
@@ -35,6 +38,17 @@ struct WriteOptions {
 
 std::string Write(const TStringTable& table, const std::vector<std::optional<std::string>>* translations,
                   const CodePage::Codec& codec, const WriteOptions& options);
+
+// An XLIFF file for a translator carrying a translation over to a new
+// original (see Update.h), one trans-unit per given entry. A kept string is
+// approved with its translation, in state "final"; a changed one is not
+// approved, its target (what the new translation holds, so that importing it
+// unreviewed changes nothing) in state "needs-review-translation", with a note
+// giving the old original and the old translation offered as an alt-trans; a
+// new string has an empty target in state "new", an untranslated one in
+// "needs-translation".
+std::string WriteUpdate(const TStringTable& newOriginal, const std::vector<Update::Entry>& entries,
+                        const CodePage::Codec& codec, const WriteOptions& options);
 
 // The trans-units of an XLIFF file. A unit is named by its resname, else by
 // the reference a conversion from PO keeps (a "po-reference" context group's
