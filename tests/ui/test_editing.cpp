@@ -434,7 +434,7 @@ void TestEditing::inPlaceEditorStartsAndWritesStraightThrough() {
     uitest::TypeText(ed, QStringLiteral("\u00e9\u2603!"));
     QCOMPARE(e.Cell(2), std::string("Text 2\xe9!"));  // every change at once, the snowman left out
     QVERIFY(e.form.HasUnsavedChanges());
-    QCOMPARE(e.form.MemoBytes(), std::string("Text 2"));  // no refill meanwhile
+    QCOMPARE(e.form.MemoBytes(), std::string("Text 2\xe9!"));  // the box follows the cell
     e.Undo();
     QCOMPARE(e.Cell(2), std::string("Text 2"));
 }
