@@ -16,6 +16,113 @@
 
 #include "CodePage.h"
 
+namespace LineBreaks {
+namespace {
+constexpr char16_t Cr = u'\r';
+constexpr char16_t Lf = u'\n';
+
+bool IsMark(char16_t c) { return c == CrLfMark || c == CrMark || c == LfMark; }
+
+// Each CR LF, lone CR and lone LF of text replaced by its own string.
+QString MapBreaks(const QString& text, const QString& crLf, const QString& cr, const QString& lf) {
+    if (!text.contains(QChar(Cr)) && !text.contains(QChar(Lf)))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c == Cr && i + 1 < text.size() && text.at(i + 1).unicode() == Lf) {
+            out += crLf;
+            ++i;
+        } else if (c == Cr) {
+            out += cr;
+        } else if (c == Lf) {
+            out += lf;
+        } else {
+            out += QChar(c);
+        }
+    }
+    return out;
+}
+
+// The code page's characters of text and those that keep(c) lets through.
+template <class Keep>
+QString KeepOnly(const QString& text, Keep keep) {
+    QString kept;
+    kept.reserve(text.size());
+    for (const QChar ch : text)
+        if (keep(ch.unicode()) || CodePage::ByteOf(ch.unicode()) >= 0)
+            kept.append(ch);
+    return kept;
+}
+}  // namespace
+
+QString ToBox(const QString& text) {
+    return MapBreaks(text, QStringLiteral("\n"), QString(QChar(CrMark)), QString(QChar(LfMark)));
+}
+
+QString FromBox(const QString& raw) {
+    QString out;
+    out.reserve(raw.size());
+    for (const QChar ch : raw) {
+        switch (ch.unicode()) {
+        case QChar::ParagraphSeparator:
+        case QChar::LineSeparator:
+            out += QStringLiteral("\r\n");
+            break;
+        case CrMark:
+            out += QChar(Cr);
+            break;
+        case LfMark:
+            out += QChar(Lf);
+            break;
+        default:
+            out += ch;
+        }
+    }
+    return out;
+}
+
+QString ToLine(const QString& text) {
+    return MapBreaks(text, QString(QChar(CrLfMark)), QString(QChar(CrMark)), QString(QChar(LfMark)));
+}
+
+QString FromLine(const QString& line) {
+    bool any = false;
+    for (const QChar ch : line)
+        any = any || IsMark(ch.unicode());
+    if (!any)
+        return line;
+    QString out;
+    out.reserve(line.size() + 16);
+    for (const QChar ch : line) {
+        switch (ch.unicode()) {
+        case CrLfMark:
+            out += QStringLiteral("\r\n");
+            break;
+        case CrMark:
+            out += QChar(Cr);
+            break;
+        case LfMark:
+            out += QChar(Lf);
+            break;
+        default:
+            out += ch;
+        }
+    }
+    return out;
+}
+
+QString FilterForBox(const QString& text) {
+    QString t = text;
+    t.replace(QChar(CrLfMark), QChar(Lf));
+    return KeepOnly(t, [](char16_t c) { return c == CrMark || c == LfMark; });
+}
+
+QString FilterForLine(const QString& text) { return KeepOnly(ToLine(text), IsMark); }
+
+}  // namespace LineBreaks
+
 namespace CodePageInput {
 
 QValidator::State Validator::validate(QString& input, int& pos) const {
@@ -23,7 +130,9 @@ QValidator::State Validator::validate(QString& input, int& pos) const {
     QString kept;
     kept.reserve(input.size());
     for (qsizetype i = 0; i < input.size(); ++i) {
-        if (CodePage::ByteOf(input.at(i).unicode()) >= 0)
+        const char16_t c = input.at(i).unicode();
+        if (CodePage::ByteOf(c) >= 0 ||
+            (keepsLineMarks_ && (c == LineBreaks::CrLfMark || c == LineBreaks::CrMark || c == LineBreaks::LfMark)))
             kept.append(input.at(i));
         else if (i < pos)
             ++removedBeforeCaret;
@@ -35,7 +144,9 @@ QValidator::State Validator::validate(QString& input, int& pos) const {
     return Acceptable;
 }
 
-void Validator::fixup(QString& input) const { input = CodePage::Filter(input); }
+void Validator::fixup(QString& input) const {
+    input = keepsLineMarks_ ? LineBreaks::FilterForLine(input) : CodePage::Filter(input);
+}
 
 void Install(QLineEdit* edit) { edit->setValidator(new Validator(edit)); }
 
@@ -45,10 +156,20 @@ LineEdit::LineEdit(QWidget* parent) : QLineEdit(parent) {
     Install(this);
 }
 
+void LineEdit::SetShowsLineMarks(bool shows) {
+    showsLineMarks_ = shows;
+    if (auto* v = qobject_cast<Validator*>(const_cast<QValidator*>(validator())))
+        v->SetKeepsLineMarks(shows);
+}
+
+QString LineEdit::Filtered(const QString& text) const {
+    return showsLineMarks_ ? LineBreaks::FilterForLine(text) : CodePage::Filter(text);
+}
+
 void LineEdit::PasteFiltered() {
     if (isReadOnly())
         return;
-    const QString kept = CodePage::Filter(QApplication::clipboard()->text());
+    const QString kept = Filtered(QApplication::clipboard()->text());
     if (!kept.isEmpty())
         insert(kept);
 }
@@ -59,10 +180,15 @@ void LineEdit::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    // Enter keeps its meaning (it ends an in-place edit); it types no mark.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        QLineEdit::keyPressEvent(event);
+        return;
+    }
     const QString text = event->text();
     if (!text.isEmpty() && !isReadOnly()) {
-        const QString kept = CodePage::Filter(text);
-        if (kept.size() != text.size()) {
+        const QString kept = Filtered(text);
+        if (kept != text) {
             if (!kept.isEmpty())
                 insert(kept);
             event->accept();
@@ -74,8 +200,8 @@ void LineEdit::keyPressEvent(QKeyEvent* event) {
 
 void LineEdit::inputMethodEvent(QInputMethodEvent* event) {
     const QString commit = event->commitString();
-    const QString kept = CodePage::Filter(commit);
-    if (kept.size() == commit.size()) {
+    const QString kept = Filtered(commit);
+    if (kept == commit) {
         QLineEdit::inputMethodEvent(event);
         return;
     }
@@ -102,7 +228,7 @@ void LineEdit::dropEvent(QDropEvent* event) {
         QLineEdit::dropEvent(event);
         return;
     }
-    const QString kept = CodePage::Filter(source->text());
+    const QString kept = Filtered(source->text());
     if (kept.isEmpty()) {
         event->ignore();
         return;
@@ -120,8 +246,8 @@ void LineEdit::dropEvent(QDropEvent* event) {
 void PlainTextEdit::keyPressEvent(QKeyEvent* event) {
     const QString text = event->text();
     if (!text.isEmpty()) {
-        const QString kept = CodePage::Filter(text);
-        if (kept.size() != text.size()) {
+        const QString kept = LineBreaks::FilterForBox(text);
+        if (kept != text) {
             // A key whose character the code page lacks types nothing (or only
             // the part of a composed text that fits).
             if (!kept.isEmpty())
@@ -135,8 +261,8 @@ void PlainTextEdit::keyPressEvent(QKeyEvent* event) {
 
 void PlainTextEdit::inputMethodEvent(QInputMethodEvent* event) {
     const QString commit = event->commitString();
-    const QString kept = CodePage::Filter(commit);
-    if (kept.size() == commit.size()) {
+    const QString kept = LineBreaks::FilterForBox(commit);
+    if (kept == commit) {
         QPlainTextEdit::inputMethodEvent(event);
         return;
     }
@@ -149,7 +275,7 @@ void PlainTextEdit::inputMethodEvent(QInputMethodEvent* event) {
 void PlainTextEdit::insertFromMimeData(const QMimeData* source) {
     if (!source || !source->hasText())
         return;
-    const QString kept = CodePage::Filter(source->text());
+    const QString kept = LineBreaks::FilterForBox(source->text());
     if (!kept.isEmpty())
         insertPlainText(kept);
 }

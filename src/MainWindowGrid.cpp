@@ -417,13 +417,20 @@ bool TStringGrid::eventFilter(QObject* watched, QEvent* event) {
 
 // --- the in-place editor ------------------------------------------------------
 
-TextCellDelegate::TextCellDelegate(TStringGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
+QString LineMarksDelegate::displayText(const QVariant& value, const QLocale& locale) const {
+    if (value.userType() == QMetaType::QString)
+        return LineBreaks::ToLine(value.toString());
+    return QStyledItemDelegate::displayText(value, locale);
+}
+
+TextCellDelegate::TextCellDelegate(TStringGrid* grid) : LineMarksDelegate(grid), grid_(grid) {}
 
 QWidget* TextCellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
                                         const QModelIndex& index) const {
     auto* editor = new CodePageInput::LineEdit(parent);
     editor->setObjectName(QStringLiteral("StringGrid1Editor"));
     editor->setFrame(false);
+    editor->SetShowsLineMarks(true);
     const QPersistentModelIndex cell(index);
     connect(editor, &QLineEdit::textEdited, this, [this, cell, editor](const QString& text) {
         if (!cell.isValid())
@@ -432,12 +439,12 @@ QWidget* TextCellDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
         // typing here), it stays: the editor shows the cell again, then warns.
         const int row = StringTableModel::TableRow(cell.row());
         if (!grid_->EditAllowed(row, false)) {
-            editor->setText(cell.data(Qt::EditRole).toString());
+            editor->setText(LineBreaks::ToLine(cell.data(Qt::EditRole).toString()));
             grid_->EditAllowed(row, true);
             return;
         }
         writing_ = true;
-        grid_->model()->setData(cell, text, Qt::EditRole);
+        grid_->model()->setData(cell, LineBreaks::FromLine(text), Qt::EditRole);
         writing_ = false;
     });
     grid_->EditorCreated(editor);
@@ -448,7 +455,7 @@ void TextCellDelegate::setEditorData(QWidget* editor, const QModelIndex& index) 
     if (writing_)
         return;
     auto* line = static_cast<QLineEdit*>(editor);
-    const QString text = index.data(Qt::EditRole).toString();
+    const QString text = LineBreaks::ToLine(index.data(Qt::EditRole).toString());
     if (line->text() != text)
         line->setText(text);
     grid_->EditorTookText(StringTableModel::TableRow(index.row()));

@@ -116,10 +116,22 @@ private:
     int widths_[4] = {55, 64, 64, 349};
 };
 
+// Shows a text cell on one line: its line breaks as the marks of LineBreaks
+// (a CR LF, a lone CR and a lone LF each its own), so a text of several lines
+// stays readable in a 17-pixel row. Any grid over texts can use it.
+class LineMarksDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QString displayText(const QVariant& value, const QLocale& locale) const override;
+};
+
 // The text column's in-place editor: a line edit without a length limit that
 // takes only characters of the code page and writes every change straight
-// into the cell, unless the cell holds the guarded text.
-class TextCellDelegate : public QStyledItemDelegate {
+// into the cell, unless the cell holds the guarded text. It shows line breaks
+// as marks, as the grid does, and writes them back as the bytes they stand
+// for: a text of several lines keeps every line break the user did not touch.
+class TextCellDelegate : public LineMarksDelegate {
     Q_OBJECT
 public:
     explicit TextCellDelegate(TStringGrid* grid);

@@ -56,6 +56,12 @@ constexpr int StatusPanel0Width = 150;
 constexpr int StatusPanel2Width = 80;
 constexpr int SplashDelayMs = 50;
 const char* const GuardedText = "EndOfFile!";
+const QString ProgramCaption = QStringLiteral("Darvel def file editor");
+const QString VersionLine = ProgramCaption + QStringLiteral(" v" DARVEL_VERSION);
+
+QString Counted(std::size_t n, const char* one, const char* many) {
+    return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
+}
 
 QToolButton* MakeButton(QWidget* parent, const char* name, const char* picture, const QString& tip,
                         bool enabled) {
@@ -117,7 +123,8 @@ const QString TForm1::EndOfFileWarning =
 
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Darvel def file editor"));
+    // The [*] shows the changed mark (setWindowModified) once a file is open.
+    setWindowTitle(ProgramCaption + QStringLiteral("[*]"));
     setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
     setFont(WindowKit::ProgramFont(13));
     setMinimumSize(MinWidth, MinHeight);
@@ -273,6 +280,15 @@ void TForm1::BuildGridPanel() {
         StringGrid1->StartEditor(TStringGrid::EditStart::SelectAll, nullptr, false);
     });
     connect(Model, &StringTableModel::TextEdited, this, [this](int) { MarkChanged(); });
+    // Whatever writes the current row's text (the in-place editor, the
+    // import, Undo, and any later route), the editor box follows it, so that
+    // Validate never writes back a text the box showed before.
+    connect(Model, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+                if (topLeft.column() <= TStringTable::ColText && bottomRight.column() >= TStringTable::ColText)
+                    FollowIfTextChanged(StringTableModel::TableRow(topLeft.row()),
+                                        StringTableModel::TableRow(bottomRight.row()));
+            });
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
@@ -338,7 +354,7 @@ void TForm1::BuildEditorPanel() {
     Memo1->setTabChangesFocus(true);
     Memo1->setEnabled(false);
     connect(Memo1, &QPlainTextEdit::textChanged, this, [this] {
-        if (!memoEmptying_)
+        if (!memoEmptying_ && !memoFollowing_)
             Memo1Change();
     });
     row->addWidget(Memo1, 1);
@@ -371,7 +387,7 @@ void TForm1::BuildStatusBar() {
         sbPanels[i]->setAlignment((i == 0 ? Qt::AlignLeft : Qt::AlignHCenter) | Qt::AlignVCenter);
     }
     sbPanels[0]->setText(QStringLiteral("Click \"Open\" ..."));
-    sbPanels[1]->setText(QStringLiteral("Darvel def file editor v" DARVEL_VERSION));
+    sbPanels[1]->setText(VersionLine);
     progress_ = new TMainProgress(Panel3, bar, sb, sbPanels[0]);
     LayOutStatusBar();
 }
@@ -487,18 +503,22 @@ void TForm1::OpenFile(const QString& path) {
     // being in the cell already.
     StringGrid1->CloseEditor();
     TStringTable loaded;
+    DroppedBytes dropped;
     {
         // The logo goes for good, succeed or fail, once the load is over:
         // hiding it now would have the progress repaints redraw the grid
         // beneath. A failed load leaves the table, the label and the controls
         // as they were.
         const auto hideLogo = qScopeGuard([this] { Panel6->hide(); });
-        LoadDefFile(QFile::encodeName(path).toStdString(), loaded, Progress());
+        LoadDefFile(QFile::encodeName(path).toStdString(), loaded, Progress(), &dropped);
     }
     Model->ReplaceTable(loaded);
     // The current row stays, or moves up to the new last row; the editor box
-    // keeps its text until the next refill.
+    // shows that row of the new file (the old file's text would otherwise be
+    // one Validate away from being written into this one).
     StringGrid1->MoveTo(std::min(keep, table_.RowCount() - 1));
+    FollowCurrentText();
+    ReportDroppedBytes(dropped);
 
     Label1->setText(path);
     Label1->adjustSize();
@@ -510,7 +530,35 @@ void TForm1::OpenFile(const QString& path) {
     undoRow_ = 0;
     undoText_.clear();
     SpeedButton7->setEnabled(false);
-    unsaved_ = false;
+    ShowFileInTitle(path);
+    SetUnsaved(false);
+}
+
+void TForm1::ReportDroppedBytes(const DroppedBytes& dropped) {
+    if (dropped.bytes == 0) {
+        sbPanels[1]->setText(VersionLine);
+        sbPanels[1]->setToolTip(QString());
+        return;
+    }
+    // Said once, where it stays in sight until the next file, without a box
+    // to dismiss.
+    sbPanels[1]->setText(Counted(dropped.bytes, "byte", "bytes") + QStringLiteral(" dropped in ") +
+                         Counted(static_cast<std::size_t>(dropped.texts), "text", "texts") +
+                         QStringLiteral(" \u00b7 ") + VersionLine);
+    sbPanels[1]->setToolTip(
+        QStringLiteral("The file held control bytes (0x01 to 0x14, other than line breaks) that are left out of "
+                       "its texts: %1 in %2. Saving writes the texts without them.")
+            .arg(Counted(dropped.bytes, "byte", "bytes"),
+                 Counted(static_cast<std::size_t>(dropped.texts), "text", "texts")));
+}
+
+void TForm1::SetUnsaved(bool unsaved) {
+    unsaved_ = unsaved;
+    setWindowModified(unsaved);
+}
+
+void TForm1::ShowFileInTitle(const QString& path) {
+    setWindowTitle(QFileInfo(path).fileName() + QStringLiteral("[*] \u2013 ") + ProgramCaption);
 }
 
 void TForm1::OpenNamedFile(const QString& path) {
@@ -528,7 +576,9 @@ void TForm1::SpeedButton2Click() {
         return;
     lastSavePath_ = path;
     SaveToFile(QFile::encodeName(path).toStdString(), table_, Progress());
-    unsaved_ = false;
+    // The table now is that file's content: the title names it.
+    ShowFileInTitle(path);
+    SetUnsaved(false);
 }
 
 void TForm1::SpeedButton8Click() {
@@ -548,6 +598,9 @@ void TForm1::SpeedButton6Click() {
 
 void TForm1::SpeedButton7Click() {
     SetRow(undoRow_);
+    // The box takes the undo text below, as a change of its own (which the
+    // guard hears of), not by following the cell.
+    boxSource_ = undoText_;
     if (Model->SetText(undoRow_, undoText_))
         MarkChanged();
     StringGrid1->RefreshEditor(undoRow_, undoRow_);
@@ -571,7 +624,10 @@ void TForm1::SpeedButton3Click() {
         Msg::Plain(this, EndOfFileWarning);
         return;
     }
-    if (Model->SetText(row, MemoBytes()))
+    std::string bytes = MemoBytes();
+    // The box holds this text already: it has nothing to follow.
+    boxSource_ = bytes;
+    if (Model->SetText(row, std::move(bytes)))
         MarkChanged();
     StringGrid1->RefreshEditor(row, row);
 }
@@ -592,7 +648,24 @@ void TForm1::StringGrid1Click() {
     Memo1->clear();
     memoEmptying_ = false;
     const int row = Row();
-    SetMemoBytes(row ? table_.Cells(TStringTable::ColText, row) : std::string_view());
+    boxSource_ = row ? table_.Cells(TStringTable::ColText, row) : std::string_view();
+    SetMemoBytes(boxSource_);
+}
+
+void TForm1::FollowCurrentText() {
+    memoFollowing_ = true;
+    const auto done = qScopeGuard([this] { memoFollowing_ = false; });
+    StringGrid1Click();
+}
+
+void TForm1::FollowIfTextChanged(int firstRow, int lastRow) {
+    const int row = Row();
+    if (row == 0 || row < firstRow || row > lastRow)
+        return;
+    // A change of code page repaints every cell but changes no byte: typing
+    // not yet validated stays.
+    if (table_.Cells(TStringTable::ColText, row) != boxSource_)
+        FollowCurrentText();
 }
 
 void TForm1::Memo1Change() {
@@ -621,13 +694,13 @@ bool TForm1::EditGuard(int row, bool warn) {
 }
 
 std::string TForm1::MemoBytes() const {
-    QString text = Memo1->document()->toRawText();
-    text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
-    text.replace(QChar::LineSeparator, QStringLiteral("\r\n"));
-    return CodePage::FromUnicode(text);
+    // The raw text: toPlainText() would turn a no-break space into a blank.
+    return CodePage::FromUnicode(LineBreaks::FromBox(Memo1->document()->toRawText()));
 }
 
-void TForm1::SetMemoBytes(std::string_view bytes) { Memo1->setPlainText(CodePage::ToUnicode(bytes)); }
+void TForm1::SetMemoBytes(std::string_view bytes) {
+    Memo1->setPlainText(LineBreaks::ToBox(CodePage::ToUnicode(bytes)));
+}
 
 // --- the window ---------------------------------------------------------------
 

@@ -11,6 +11,8 @@
 #include "table/ProgressDisplay.h"
 #include "table/StringTable.h"
 
+struct DroppedBytes;
+
 class QFileDialog;
 class QFrame;
 class QLabel;
@@ -67,12 +69,17 @@ public:
     // starts from that file, as if it had been chosen there.
     void OpenNamedFile(const QString& path);
 
+    // Says in status panel 1 what a read of a def file left out (nothing
+    // when it left out nothing, and the panel's usual line comes back).
+    void ReportDroppedBytes(const DroppedBytes& dropped);
+
     // --- state, for the program's own use and its tests -------------------
     // The table holds changes not saved since the last Open or Save as.
     bool HasUnsavedChanges() const { return unsaved_; }
     int UndoRow() const { return undoRow_; }
     const std::string& UndoText() const { return undoText_; }
-    // The editor box's text as cell bytes (a line break is CR LF).
+    // The editor box's text as cell bytes (a line break is CR LF, the mark of
+    // a lone CR or LF that byte).
     std::string MemoBytes() const;
     // Status bar panel 0..2.
     QString StatusPanelText(int panel) const;
@@ -154,11 +161,21 @@ private:
     void LayOutToolBar();
     void LayOutStatusBar();
     void SetMemoBytes(std::string_view bytes);
+    // The refill without the guard's warning: the box follows the current
+    // row's text when something other than the box changed it.
+    void FollowCurrentText();
+    // Refills when the current row's text is no longer what the box was
+    // filled from (or validated into).
+    void FollowIfTextChanged(int firstRow, int lastRow);
     void ColumnSwitch(QAction* item, int column, int checkedWidth);
     bool EditGuard(int row, bool warn);
     // Asks whether the unsaved changes may go; true when the user lets them.
     bool AskDiscardChanges(const QString& question, const QString& discardCaption);
-    void MarkChanged() { unsaved_ = true; }
+    void MarkChanged() { SetUnsaved(true); }
+    // The unsaved state, and the changed mark of the title with it.
+    void SetUnsaved(bool unsaved);
+    // The title: the file's name, the changed mark, the program.
+    void ShowFileInTitle(const QString& path);
 
     // The other windows may go first when they are torn down.
     QPointer<TfrmSearch> frmSearch_;
@@ -174,6 +191,11 @@ private:
     bool splashShowing_ = false;
     bool firstShow_ = true;
     bool memoEmptying_ = false;
+    // Set while the box follows its row's text: no warning then.
+    bool memoFollowing_ = false;
+    // The current row's text as the box was last filled with it or validated
+    // it; the box follows the row when the row's text differs from it.
+    std::string boxSource_;
     QString lastOpenPath_;
     QString lastSavePath_;
 };

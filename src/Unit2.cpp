@@ -79,8 +79,12 @@ TfrmSearch::TfrmSearch(TForm1* mainForm)
 
     // Lies over the right part of RadioGroup1, beside the chosen item once one
     // has been chosen.
-    // Only characters of the code page get in, so each is one cell byte.
-    Edit1 = new CodePageInput::LineEdit(this);
+    // Only characters of the code page get in, so each is one cell byte; a
+    // line break (pasted, or copied from the in-place editor) shows as the
+    // grid shows it and finds that line break.
+    auto* edit = new CodePageInput::LineEdit(this);
+    edit->SetShowsLineMarks(true);
+    Edit1 = edit;
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setGeometry(125, 83, 171, 23);
 
@@ -140,7 +144,7 @@ void TfrmSearch::SearchOnward() {
         return;
     SearchRequest request;
     request.column = RadioGroup1->ItemIndex();
-    request.text = CodePage::FromUnicode(Edit1->text());
+    request.text = CodePage::FromUnicode(LineBreaks::FromLine(Edit1->text()));
     request.wholeExpression = CheckBox1->isChecked();
     request.caseSensitive = CheckBox2->isChecked();
     request.from = RadioGroup2->ItemIndex() == static_cast<int>(SearchFrom::Cursor) ? SearchFrom::Cursor
@@ -149,7 +153,7 @@ void TfrmSearch::SearchOnward() {
 
     // A StringNo text comes back padded, as the ordinals are shown.
     if (outcome.text != request.text)
-        Edit1->setText(CodePage::ToUnicode(outcome.text));
+        Edit1->setText(LineBreaks::ToLine(CodePage::ToUnicode(outcome.text)));
     position_ = outcome.position;
 
     if (outcome.Found()) {

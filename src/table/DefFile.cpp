@@ -26,37 +26,19 @@ std::uint32_t ReadU32(const unsigned char* data, std::size_t size, std::size_t p
     return DefLayout::LoadU32(data + pos);
 }
 
-// Inside a text (no 0x00 there) a byte b is dropped exactly when b + 1,
-// wrapped to a byte, is at most 0x15: 0xFF wraps to 0x00, 0x01..0x14 become
-// 0x02..0x15. So the smallest such value tells whether a text has any. A loop
-// of that shape, without an early exit, the compiler runs over many bytes at
-// once; almost every text has none.
+// Whether a text holds any byte the reader drops.
 bool HasDroppedBytes(const unsigned char* text, std::size_t length) {
-    unsigned char lowest = 0xFF;
-    for (std::size_t k = 0; k < length; ++k) {
-        const unsigned char shifted = static_cast<unsigned char>(text[k] + 1);
-        lowest = shifted < lowest ? shifted : lowest;
-    }
-    return lowest <= 0x15;
+    bool any = false;
+    for (std::size_t k = 0; k < length; ++k)
+        any |= IsDroppedByte(text[k]);
+    return any;
 }
 
-// Counts the bytes of [p, p + length) that end a text or are dropped from
-// one: b + 1, wrapped to a byte, at most 0x15 (0x00 and the dropped bytes).
-// Counted in runs of a fixed length into a byte-wide counter, a shape the
-// compiler runs over 16 bytes at once without a loop inside a run; a run is
-// short enough that the counter cannot wrap.
+// Counts the bytes of [p, p + length) that end a text or are dropped from one.
 std::size_t CountSpecialBytes(const unsigned char* p, std::size_t length) {
-    constexpr std::size_t kRun = 240;
-    auto isSpecial = [](unsigned char b) { return static_cast<unsigned char>(b + 1) <= 0x15; };
     std::size_t total = 0;
-    for (; length >= kRun; p += kRun, length -= kRun) {
-        unsigned char count = 0;
-        for (std::size_t k = 0; k < kRun; ++k)
-            count = static_cast<unsigned char>(count + isSpecial(p[k]));
-        total += count;
-    }
     for (std::size_t k = 0; k < length; ++k)
-        total += isSpecial(p[k]);
+        total += p[k] == 0 || IsDroppedByte(p[k]);
     return total;
 }
 
@@ -151,7 +133,7 @@ std::vector<std::uint32_t> ReadBackToBack(const unsigned char* data, std::size_t
 // with table only when every entry has been read: a failure leaves table as
 // it was and gives back all that was taken.
 void Parse(std::unique_ptr<unsigned char[]> bytes, std::size_t size, TStringTable& table,
-           ProgressDisplay& progress) {
+           ProgressDisplay& progress, DroppedBytes* dropped) {
     const unsigned char* const data = bytes.get();
     const std::uint32_t count = ReadU32(data, size, 0);
     ReadU32(data, size, 4);  // reserved
@@ -179,6 +161,8 @@ void Parse(std::unique_ptr<unsigned char[]> bytes, std::size_t size, TStringTabl
             report(i, n);
         loaded.AdoptFile(std::move(bytes), size, std::move(index));
         table.swap(loaded);
+        if (dropped)
+            *dropped = DroppedBytes{};
         return;
     }
 
@@ -207,6 +191,7 @@ void Parse(std::unique_ptr<unsigned char[]> bytes, std::size_t size, TStringTabl
             report(i, n);
     }
     loaded.AdoptFile(std::move(bytes), size, std::move(index));
+    DroppedBytes left;
     for (const int i : filtered) {
         const std::string_view text = loaded.Cells(TStringTable::ColText, i);
         std::string kept;
@@ -214,9 +199,13 @@ void Parse(std::unique_ptr<unsigned char[]> bytes, std::size_t size, TStringTabl
         for (const char c : text)
             if (!IsDroppedByte(static_cast<unsigned char>(c)))
                 kept.push_back(c);
+        left.bytes += text.size() - kept.size();
+        ++left.texts;
         loaded.SetCells(TStringTable::ColText, i, std::move(kept));
     }
     table.swap(loaded);
+    if (dropped)
+        *dropped = left;
 }
 
 std::string Build(const TStringTable& table, std::uint64_t total, ProgressDisplay& progress) {
@@ -259,15 +248,16 @@ void ParseDefFile(const unsigned char* data, std::size_t size, TStringTable& out
     std::unique_ptr<unsigned char[]> copy(new unsigned char[size]);
     if (size > 0)
         std::memcpy(copy.get(), data, size);
-    Parse(std::move(copy), size, out, progress);
+    Parse(std::move(copy), size, out, progress, nullptr);
 }
 
-void LoadDefFile(const std::string& fileName, TStringTable& table, ProgressDisplay& progress) {
+void LoadDefFile(const std::string& fileName, TStringTable& table, ProgressDisplay& progress,
+                 DroppedBytes* dropped) {
     ProgressScope scope(progress);
     progress.ShowProgress(true);
     progress.SetGauge(0);
     FileBytes bytes = ReadWholeFile(fileName, kMaxDefFileBytes);
-    Parse(std::move(bytes.data), bytes.size, table, progress);
+    Parse(std::move(bytes.data), bytes.size, table, progress, dropped);
     progress.SetStatus("File loaded");
     scope.finish();
 }

@@ -21,9 +21,18 @@ constexpr std::size_t kMaxDefFileBytes = std::size_t{256} << 20;
 // A def file's positions are 32 bits: no file we write may pass 4 GiB.
 constexpr std::uint64_t kMaxSavedBytes = std::uint64_t{1} << 32;
 
+// What a load left out of the texts: the bytes IsDroppedByte names, and how
+// many texts held any.
+struct DroppedBytes {
+    std::size_t bytes = 0;
+    int texts = 0;
+};
+
 // Reads the def file into table. On any failure the table is left exactly as
 // it was and a DefFileError (or std::bad_alloc) is thrown; progress is hidden.
-void LoadDefFile(const std::string& fileName, TStringTable& table, ProgressDisplay& progress);
+// When dropped is given, it receives what the reader left out.
+void LoadDefFile(const std::string& fileName, TStringTable& table, ProgressDisplay& progress,
+                 DroppedBytes* dropped = nullptr);
 
 // Writes the table as a def file, replacing the named file only once every
 // byte has reached the disk. On failure the old file is untouched and no

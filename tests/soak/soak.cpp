@@ -8,9 +8,11 @@
 //   - a saved file reads back to the table shown (the bytes the reader drops
 //     aside, positions laid out afresh);
 //   - the current row is a string row;
-//   - whenever the editor box is not being typed in, it shows the current
-//     row's text (as of its last refill) or what was typed since: a step that
-//     moves the current row refills it (an Open keeps it as it was);
+//   - Validate never writes a text the user did not see in the editor box:
+//     whenever no typing in the box is pending, the box shows the current
+//     row's text, whatever wrote that text (the in-place editor, the import,
+//     Undo, Open) or moved the row; typing stays pending only while nothing
+//     else touches the row, and Validate writes exactly what the box shows;
 //   - an open in-place editor shows its cell's whole text, of any length;
 //   - a text "EndOfFile!" changes only by Open, Undo or the import;
 //   - Open asks first exactly when there are unsaved changes, and keeping
@@ -46,6 +48,7 @@
 
 #include "Application.h"
 #include "CodePage.h"
+#include "CodePageInput.h"
 #include "MainWindowGrid.h"
 #include "Modal.h"
 #include "Unit1.h"
@@ -54,6 +57,7 @@
 #include "Unit4.h"
 #include "helpers/UiTestHelpers.h"
 #include "table/DefFile.h"
+#include "table/DefLayout.h"
 
 namespace {
 
@@ -63,12 +67,10 @@ namespace {
     std::abort();
 }
 
-bool dropped(unsigned char b) { return b != 0 && (b < 0x15 || b == 0xFF); }
-
 std::string filtered(std::string_view s) {
     std::string out;
     for (unsigned char c : s)
-        if (!dropped(c))
+        if (!IsDroppedByte(c))
             out.push_back(static_cast<char>(c));
     return out;
 }
@@ -295,7 +297,7 @@ private:
         else if (a <= 58)
             TypeInMemo();
         else if (a <= 64)
-            Click(form1_, "SpeedButton3");  // Validate
+            Validate();
         else if (a <= 68) {
             action_ = Action::Undo;
             Click(form1_, "SpeedButton7");  // Undo
@@ -319,6 +321,23 @@ private:
             Escape();
         else
             Click(form1_, "SpeedButton5");  // About
+    }
+
+    // Validate writes what the box shows into the current row, unless that
+    // row holds the guarded text.
+    void Validate() {
+        auto* validate = Find<QAbstractButton>(form1_, "SpeedButton3");
+        const int row = form1_->Row();
+        if (!validate || !validate->isEnabled() || !validate->isVisible() || row == 0) {
+            Click(form1_, "SpeedButton3");
+            return;
+        }
+        const std::string seen = BoxBytes();
+        const std::string before = RowText(row);
+        Click(form1_, "SpeedButton3");
+        const std::string after = RowText(row);
+        if (before == GuardedText ? after != before : after != seen)
+            fail(seed_, step_, "Validate wrote into row " + std::to_string(row) + " a text the box did not show");
     }
 
     void Click(QWidget* in, const char* name) {
@@ -637,33 +656,32 @@ private:
         if (t.RowCount() > 1 && (form1_->Row() < 1 || form1_->Row() >= t.RowCount()))
             fail(seed_, step_, "the current row " + std::to_string(form1_->Row()) + " is not a string row");
         // Texts change through editing and the import, but never take a NUL
-        // or a byte the reader would drop, apart from the CR LF of a line
-        // break that Validate writes.
+        // or a byte the reader would drop.
         for (int r = 1; r < t.RowCount(); ++r)
             for (unsigned char ch : t.Cells(3, r))
-                if (ch == 0 || (dropped(ch) && ch != '\r' && ch != '\n'))
+                if (ch == 0 || IsDroppedByte(ch))
                     fail(seed_, step_, "row " + std::to_string(r) + " holds byte " + std::to_string(ch));
     }
 
-    // The editor box belongs to the current row: refilled when the row moves
-    // (an Open aside, which keeps the box as it was), else as the last refill
-    // or the typing since left it. The in-place editor shows its whole cell.
-    // The guarded text stays where it was.
+    // The editor box belongs to the current row: it shows the row's text,
+    // or typing in the box that is still pending (nothing else has touched
+    // the row since). The in-place editor shows its whole cell. The guarded
+    // text stays where it was.
     void CheckBox() {
         const int row = form1_->Row();
         const std::string box = BoxBytes();
-        if (typedInBox_) {
-            if (row != boxRow_)
-                fail(seed_, step_, "typing in the editor box moved the current row");
-        } else if (action_ == Action::Open) {
-            if (box != boxText_)
-                fail(seed_, step_, "Open changed the editor box");
-        } else if (row != boxRow_) {
-            if (box != RowText(row))
-                fail(seed_, step_, "the current row moved from " + std::to_string(boxRow_) + " to " +
-                                       std::to_string(row) + " but the editor box was not refilled");
-        } else if (box != boxText_ && box != RowText(row)) {
-            fail(seed_, step_, "the editor box changed without typing or a refill");
+        const std::string cell = RowText(row);
+        if (typedInBox_ && row != boxRow_)
+            fail(seed_, step_, "typing in the editor box moved the current row");
+        if (box == cell) {
+            pending_ = false;
+        } else if (typedInBox_) {
+            pending_ = true;
+            pendingCell_ = cell;
+        } else if (!(pending_ && row == boxRow_ && cell == pendingCell_ && box == boxText_)) {
+            fail(seed_, step_, "the editor box shows a text row " + std::to_string(row) +
+                                   " does not hold, with no typing pending (" + std::to_string(box.size()) +
+                                   " bytes shown, " + std::to_string(cell.size()) + " in the row)");
         }
         boxRow_ = row;
         boxText_ = box;
@@ -672,7 +690,7 @@ private:
             const int r = grid_->EditorRow();
             if (r != row)
                 fail(seed_, step_, "the in-place editor is open on another row than the current one");
-            if (CodePage::FromUnicode(editor->text()) != RowText(r))
+            if (CodePage::FromUnicode(LineBreaks::FromLine(editor->text())) != RowText(r))
                 fail(seed_, step_, "the in-place editor shows " + std::to_string(editor->text().size()) +
                                        " characters of a text of " + std::to_string(RowText(r).size()) + " bytes");
         }
@@ -709,6 +727,9 @@ private:
     bool typedInBox_ = false;
     int boxRow_ = 1;
     std::string boxText_;
+    // Typing in the box not yet validated, and the row's text it was typed over.
+    bool pending_ = false;
+    std::string pendingCell_;
     std::vector<int> guarded_;
     int rowsBefore_ = 0;
 };

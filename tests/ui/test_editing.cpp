@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include "CodePage.h"
+#include "CodePageInput.h"
 #include "MainWindowGrid.h"
 #include "StringTableModel.h"
 #include "Unit1.h"
@@ -434,7 +435,7 @@ void TestEditing::inPlaceEditorStartsAndWritesStraightThrough() {
     uitest::TypeText(ed, QStringLiteral("\u00e9\u2603!"));
     QCOMPARE(e.Cell(2), std::string("Text 2\xe9!"));  // every change at once, the snowman left out
     QVERIFY(e.form.HasUnsavedChanges());
-    QCOMPARE(e.form.MemoBytes(), std::string("Text 2"));  // no refill meanwhile
+    QCOMPARE(e.form.MemoBytes(), std::string("Text 2\xe9!"));  // the box follows the cell
     e.Undo();
     QCOMPARE(e.Cell(2), std::string("Text 2"));
 }
@@ -571,9 +572,12 @@ void TestEditing::openClearsUndoRecord() {
 // --- the code page ------------------------------------------------------------------
 
 void TestEditing::everyByteRoundTrips() {
+    // Every byte the reader keeps: 0x15 to 0xFF, then lone and paired line
+    // breaks.
     std::string all;
-    for (int b = 0x15; b <= 0xFE; ++b)
+    for (int b = 0x15; b <= 0xFF; ++b)
         all.push_back(static_cast<char>(b));
+    all += "\r|\n|\r\n";
     std::vector<DefString> strings{{1, "before"}, {2, all}, {3, "after"}};
     Editing e(strings);
     QCOMPARE(e.Cell(2), all);
@@ -593,7 +597,7 @@ void TestEditing::everyByteRoundTrips() {
     QCOMPARE(e.Cell(2), all);
     // And through the in-place editor.
     e.Key(Qt::Key_F2);
-    QCOMPARE(CodePage::FromUnicode(e.Editor()->text()), all);
+    QCOMPARE(CodePage::FromUnicode(LineBreaks::FromLine(e.Editor()->text())), all);
     QTest::keyClick(e.Editor(), Qt::Key_Return);
     QTRY_VERIFY(!e.Editor());
     QCOMPARE(e.Cell(2), all);

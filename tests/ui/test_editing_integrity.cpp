@@ -4,6 +4,8 @@
 // whatever put the text there, one warning per press, characters the code
 // page lacks, and Open over edits not yet saved.
 
+#include <optional>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
@@ -12,6 +14,7 @@
 #include <QtTest>
 
 #include "CodePage.h"
+#include "CodePageMenu.h"
 #include "MainWindowGrid.h"
 #include "StringTableModel.h"
 #include "Unit1.h"
@@ -54,6 +57,7 @@ struct Editing {
     QLineEdit* Editor() const { return form.StringGrid1->Editor(); }
     void Key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(form.StringGrid1, k, m); }
     void Validate() { QTest::mouseClick(form.SpeedButton3, Qt::LeftButton); }
+    void Undo() { QTest::mouseClick(form.SpeedButton7, Qt::LeftButton); }
     // The second press of a double click, as the toolkit delivers it.
     void DoubleClick(int row) {
         TStringGrid* grid = form.StringGrid1;
@@ -84,6 +88,10 @@ private slots:
     void lackingCharacterLeavesSelectedTextAlone();
     void openOverUnsavedEditsAsks_data();
     void openOverUnsavedEditsAsks();
+    void boxFollowsCellWhateverWroteIt_data();
+    void boxFollowsCellWhateverWroteIt();
+    void boxTypingSurvivesCodePageSwitch();
+    void openShowsNewFileInBoxAndValidateWritesNothingOld();
 };
 
 // --- texts of any length ------------------------------------------------------
@@ -163,22 +171,19 @@ void TestEditingIntegrity::keysInEditorNeverMoveRowBehindBox() {
     e.Editor()->end(false);
     QTest::keyClicks(e.Editor(), "!");
     QCOMPARE(e.Cell(3), std::string("Text 3!"));
-    QCOMPARE(e.form.MemoBytes(), std::string("Text 3"));  // not refilled while editing
+    QCOMPARE(e.form.MemoBytes(), std::string("Text 3!"));  // the box follows the cell
     QTest::keyClick(e.Editor(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QApplication::processEvents();
     const int row = e.form.Row();
     QCOMPARE(e.form.StringGrid1->currentIndex().column(), 3);
-    if (row == 3)
-        QCOMPARE(e.form.MemoBytes(), std::string("Text 3"));
-    else
-        QCOMPARE(e.form.MemoBytes(), e.Cell(row));
+    QCOMPARE(e.form.MemoBytes(), e.Cell(row));
     // The guarded row is never reached without its warning.
     QCOMPARE(e.Warnings(), row == 4 ? 1 : 0);
 }
 
 // Tab and Shift+Tab close the editor (its text is in the cell already) and
-// move the focus on, as they do from the grid; the row stays, so Validate
-// writes the box into the row it was filled from.
+// move the focus on, as they do from the grid; the row stays, and the box
+// shows what was typed, so Validate writes the edit, never the text before it.
 void TestEditingIntegrity::tabLeavesEditorForBoxAndValidateHitsSameRow() {
     for (Qt::Key k : {Qt::Key_Tab, Qt::Key_Backtab}) {
         Editing e;
@@ -194,8 +199,13 @@ void TestEditingIntegrity::tabLeavesEditorForBoxAndValidateHitsSameRow() {
         QCOMPARE(e.Cell(3), std::string("typed"));
         if (k == Qt::Key_Tab)
             QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(e.form.Memo1));
-        e.Validate();  // the box still holds row 3's text from before the editor
+        QCOMPARE(e.form.MemoBytes(), std::string("typed"));
+        e.Validate();
+        QCOMPARE(e.Cell(3), std::string("typed"));
+        // Undo still brings back the text from before the editor.
+        e.Undo();
         QCOMPARE(e.Cell(3), std::string("Text 3"));
+        QCOMPARE(e.form.MemoBytes(), std::string("Text 3"));
         QCOMPARE(e.Cell(4), std::string("EndOfFile!"));
         QCOMPARE(e.Warnings(), 0);
     }
@@ -377,6 +387,103 @@ void TestEditingIntegrity::openOverUnsavedEditsAsks() {
         QCOMPARE(e.Cell(2), std::string("Text 2!"));
         QVERIFY(e.form.HasUnsavedChanges());
     }
+}
+
+// --- the editor box never holds a stale text ----------------------------------------
+
+// Every route that writes the current row's text, other than the box itself,
+// leaves the box showing the new text: Validate then writes what the user
+// sees, and Undo still brings back the text from before.
+void TestEditingIntegrity::boxFollowsCellWhateverWroteIt_data() {
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<QByteArray>("want");
+    QTest::newRow("F2, typed, Tab") << QStringLiteral("f2-tab") << QByteArray("Text 3xy");
+    QTest::newRow("typed character, Enter") << QStringLiteral("type-enter") << QByteArray("q");
+    QTest::newRow("press on the current cell, Backspace, press elsewhere and back")
+        << QStringLiteral("press-backspace") << QByteArray("");
+    QTest::newRow("the import writes the row") << QStringLiteral("import") << QByteArray("imported");
+    QTest::newRow("Undo after an edit in the cell") << QStringLiteral("undo") << QByteArray("Text 3");
+}
+
+void TestEditingIntegrity::boxFollowsCellWhateverWroteIt() {
+    QFETCH(QString, route);
+    QFETCH(QByteArray, want);
+    Editing e;
+    e.form.SetRow(3);
+    QCOMPARE(e.form.MemoBytes(), std::string("Text 3"));
+    if (route == QLatin1String("f2-tab")) {
+        e.Key(Qt::Key_F2);
+        QTest::keyClicks(e.Editor(), "xy");
+        QTest::keyClick(e.Editor(), Qt::Key_Tab);
+    } else if (route == QLatin1String("type-enter")) {
+        e.Key(Qt::Key_Q);
+        QTest::keyClick(e.Editor(), Qt::Key_Return);
+    } else if (route == QLatin1String("press-backspace")) {
+        uitest::PressTextCell(e.form, 3);
+        QVERIFY(e.Editor());
+        e.Editor()->selectAll();
+        QTest::keyClick(e.Editor(), Qt::Key_Backspace);
+        QTest::keyClick(e.Editor(), Qt::Key_Return);
+    } else if (route == QLatin1String("import")) {
+        e.form.Table().SetCells(3, 3, "imported");
+        e.form.TextsChanged(1, 10);
+    } else {
+        e.Key(Qt::Key_F2);
+        QTest::keyClicks(e.Editor(), "zz");
+        QTest::keyClick(e.Editor(), Qt::Key_Return);
+        QCOMPARE(e.form.MemoBytes(), std::string("Text 3zz"));
+        e.Undo();
+    }
+    QApplication::processEvents();
+    QTRY_VERIFY(!e.Editor());
+    QCOMPARE(e.form.Row(), 3);
+    const std::string expected(want.constData(), size_t(want.size()));
+    QCOMPARE(e.Cell(3), expected);
+    QCOMPARE(e.form.MemoBytes(), expected);
+    e.Validate();
+    QCOMPARE(e.Cell(3), expected);
+    QCOMPARE(e.Warnings(), 0);  // the box followed the row: no guard was touched
+}
+
+// A change of code page shows every cell anew but changes no byte: what was
+// typed into the box and not yet validated stays.
+void TestEditingIntegrity::boxTypingSurvivesCodePageSwitch() {
+    Editing e;
+    e.form.SetRow(2);
+    QTest::keyClick(e.form.Memo1, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(e.form.Memo1, "abc");
+    const std::optional<CodePage::Codec> cyrillic = CodePage::Codec::ByName(QStringLiteral("windows-1251"));
+    QVERIFY(cyrillic);
+    const CodePage::Codec before = CodePage::Current();
+    CodePageMenu::Switch(*cyrillic);
+    const std::string box = e.form.MemoBytes();
+    CodePageMenu::Switch(before);
+    QCOMPARE(box, std::string("Text 2abc"));
+    QCOMPARE(e.form.MemoBytes(), std::string("Text 2abc"));
+    e.Validate();
+    QCOMPARE(e.Cell(2), std::string("Text 2abc"));
+}
+
+// After Open the box shows the new file's current row: the old file's text,
+// however long, never reaches the new file through Validate.
+void TestEditingIntegrity::openShowsNewFileInBoxAndValidateWritesNothingOld() {
+    Editing e;
+    e.form.SetRow(9);
+    QCOMPARE(e.form.MemoBytes().size(), size_t(40000));
+    std::vector<DefString> other = uitest::NumberedStrings(12);
+    other[8].text = "ninth of the other file";
+    uitest::OpenThroughWindow(e.form, e.script, e.dir.WriteDef(QStringLiteral("other.def"), other));
+    QCOMPARE(e.form.Row(), 9);
+    QCOMPARE(e.form.MemoBytes(), other[8].text);
+    e.Validate();
+    QCOMPARE(e.Cell(9), other[8].text);
+    QVERIFY(!e.form.HasUnsavedChanges());
+
+    // A shorter file moves the row up to its last one, which the box shows.
+    uitest::OpenThroughWindow(e.form, e.script, e.dir.WriteDef(QStringLiteral("short.def"), uitest::NumberedStrings(5)));
+    QCOMPARE(e.form.Row(), 5);
+    QCOMPARE(e.form.MemoBytes(), std::string("Text 5"));
+    QCOMPARE(e.Warnings(), 0);
 }
 
 DARVEL_TEST_MAIN(TestEditingIntegrity)

@@ -112,6 +112,9 @@ private slots:
     void destroyedWhileShownAndEditing();
     void splashOnFirstActivationOnlyAndAbout();
     void searchButtonShowsSearchWindow();
+
+    void droppedBytesSaidOnceInStatusPanel();
+    void titleNamesFileAndChangedMark();
 };
 
 void TestMainWindow::startState() {
@@ -434,8 +437,8 @@ void TestMainWindow::openFillsGridAndEnablesControls() {
     QCOMPARE(m->index(1, 3).data().toString(), QStringLiteral("Caf\u00e9"));
     QCOMPARE(form.Row(), 1);
     QCOMPARE(form.StringGrid1->currentIndex().column(), 3);
-    // The editor box keeps its text until the next refill.
-    QCOMPARE(form.Memo1->toPlainText(), QStringLiteral("kept"));
+    // The editor box shows the new file's current row, not what it held.
+    QCOMPARE(form.Memo1->toPlainText(), QStringLiteral("first"));
     QVERIFY(!form.HasUnsavedChanges());
 }
 
@@ -452,8 +455,8 @@ void TestMainWindow::openKeepsOrRaisesCurrentRow() {
     uitest::OpenThroughWindow(form, script, dir.WriteDef(QStringLiteral("c.def"), uitest::NumberedStrings(10)));
     QCOMPARE(form.Row(), 10);
     QCOMPARE(form.StringGrid1->currentIndex().column(), 3);
-    // That move refills nothing.
-    QCOMPARE(form.MemoBytes(), std::string("Text 250"));
+    // The box shows the row of the file now open.
+    QCOMPARE(form.MemoBytes(), std::string("Text 10"));
     QCOMPARE(form.Table().RowCount(), 11);
 }
 
@@ -919,6 +922,99 @@ void TestMainWindow::searchButtonShowsSearchWindow() {
     QVERIFY(search.isVisible());
     QCOMPARE(script.Shown().size(), size_t(1));
     search.close();
+}
+
+// A file whose texts held bytes the reader leaves out: the window says how
+// many in how many texts, in status panel 1, with no box to dismiss; panel 0
+// keeps "File loaded". 0xFF, CR and LF are letters and line breaks, kept.
+void TestMainWindow::droppedBytesSaidOnceInStatusPanel() {
+    uitest::FixtureDir dir;
+    uitest::ModalScript script;
+    TForm1 form;
+    form.show();
+    const QString usual = QStringLiteral("Darvel def file editor v2.1");
+    QCOMPARE(form.StatusPanelText(1), usual);
+    std::vector<DefString> strings{{1, "Nova\xff igra"},
+                                   {2, "tab\there\x01"},
+                                   {3, "line\r\nbreak\rlone\nlone"},
+                                   {4, "bell\x07"},
+                                   {5, "EndOfFile!"}};
+    uitest::OpenThroughWindow(form, script, dir.WriteDef(QStringLiteral("dropped.def"), strings));
+    QCOMPARE(script.Shown().size(), size_t(1));  // only the open dialog
+    QCOMPARE(form.StatusPanelText(0), QStringLiteral("File loaded"));
+    const QString said = form.StatusPanelText(1);
+    QVERIFY2(said.startsWith(QStringLiteral("3 bytes dropped in 2 texts")), qPrintable(said));
+    QVERIFY2(said.contains(QStringLiteral("v2.1")), qPrintable(said));
+    QVERIFY(!form.sbPanels[1]->toolTip().isEmpty());
+    QCOMPARE(std::string(form.Table().Cells(3, 1)), std::string("Nova\xff igra"));
+    QCOMPARE(std::string(form.Table().Cells(3, 2)), std::string("tabhere"));
+    QCOMPARE(std::string(form.Table().Cells(3, 3)), std::string("line\r\nbreak\rlone\nlone"));
+    QCOMPARE(std::string(form.Table().Cells(3, 4)), std::string("bell"));
+
+    // One byte in one text is said in the singular; a clean file brings the
+    // usual line back.
+    uitest::OpenThroughWindow(form, script, dir.WriteDef(QStringLiteral("one.def"), {{1, "a\x14"}}));
+    QVERIFY2(form.StatusPanelText(1).startsWith(QStringLiteral("1 byte dropped in 1 text ")),
+             qPrintable(form.StatusPanelText(1)));
+    uitest::OpenThroughWindow(form, script, dir.WriteDef(QStringLiteral("clean.def"), uitest::NumberedStrings(3)));
+    QCOMPARE(form.StatusPanelText(1), usual);
+    QVERIFY(form.sbPanels[1]->toolTip().isEmpty());
+    QCOMPARE(script.Shown().size(), size_t(3));  // the three open dialogs, nothing else
+}
+
+// The title names the file and shows the changed mark while the table has
+// changes not saved, whichever way they came and went.
+void TestMainWindow::titleNamesFileAndChangedMark() {
+    uitest::FixtureDir dir;
+    uitest::ModalScript script;
+    TForm1 form;
+    form.show();
+    const QString program = QStringLiteral("Darvel def file editor");
+    auto shown = [&form] {
+        // What a window manager shows: the [*] becomes the mark or nothing.
+        QString t = form.windowTitle();
+        return t.replace(QStringLiteral("[*]"), form.isWindowModified() ? QStringLiteral("*") : QString());
+    };
+    QCOMPARE(shown(), program);
+    QVERIFY(!form.isWindowModified());
+
+    uitest::OpenThroughWindow(form, script, dir.WriteDef(QStringLiteral("menu.def"), uitest::NumberedStrings(4)));
+    QCOMPARE(shown(), QStringLiteral("menu.def \u2013 ") + program);
+
+    // An edit in the box, validated.
+    form.SetRow(2);
+    form.Memo1->setPlainText(QStringLiteral("changed"));
+    QTest::mouseClick(form.SpeedButton3, Qt::LeftButton);
+    QVERIFY(form.isWindowModified());
+    QCOMPARE(shown(), QStringLiteral("menu.def* \u2013 ") + program);
+
+    // Saved under another name: the title names that file, unmarked.
+    const QString out = dir.Path(QStringLiteral("saved.def"));
+    script.QueueFile(out);
+    QTest::mouseClick(form.SpeedButton2, Qt::LeftButton);
+    QCOMPARE(shown(), QStringLiteral("saved.def \u2013 ") + program);
+
+    // An edit in the cell, then the import's write: marked each time.
+    QTest::keyClick(form.StringGrid1, Qt::Key_F2);
+    QVERIFY(form.StringGrid1->Editor());
+    QTest::keyClicks(form.StringGrid1->Editor(), "x");
+    QTest::keyClick(form.StringGrid1->Editor(), Qt::Key_Return);
+    QVERIFY(form.isWindowModified());
+    script.QueueFile(out);
+    QTest::mouseClick(form.SpeedButton2, Qt::LeftButton);
+    QVERIFY(!form.isWindowModified());
+    form.Table().SetCells(3, 3, "imported");
+    form.TextsChanged(3, 3);
+    QVERIFY(form.isWindowModified());
+
+    // A failed Open changes nothing; Open over the changes, let go, clears it.
+    script.QueueButton(QStringLiteral("Open without saving"));
+    uitest::OpenThroughWindow(form, script, dir.Path(QStringLiteral("missing.def")));
+    QCOMPARE(shown(), QStringLiteral("saved.def* \u2013 ") + program);
+    script.QueueButton(QStringLiteral("Open without saving"));
+    uitest::OpenThroughWindow(form, script, dir.WriteDef(QStringLiteral("next.def"), uitest::NumberedStrings(2)));
+    QCOMPARE(shown(), QStringLiteral("next.def \u2013 ") + program);
+    QVERIFY(!form.HasUnsavedChanges());
 }
 
 DARVEL_TEST_MAIN(TestMainWindow)
