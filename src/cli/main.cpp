@@ -8,6 +8,7 @@
 #include <CLI/CLI.hpp>
 
 #include "Commands.h"
+#include "ReplaceCommand.h"
 
 namespace {
 
@@ -80,6 +81,9 @@ int main(int argc, char** argv) {
     checkCmd->add_option("FILE", check.file, "The def file")->required();
     addCodepage(checkCmd, check.codepage);
 
+    ReplaceOptions replace;
+    CLI::App* replaceCmd = AddReplaceCommand(app, replace);
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -106,6 +110,8 @@ int main(int argc, char** argv) {
             return RunDiff(diff);
         if (*checkCmd)
             return RunCheck(check);
+        if (*replaceCmd)
+            return RunReplace(replace);
     } catch (const CommandFailure& e) {
         if (e.file.empty())
             std::fprintf(stderr, "darvel-def: %s\n", e.what());
