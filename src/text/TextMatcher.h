@@ -96,10 +96,11 @@ struct ReplacedSpan {
 };
 
 // Walks every match of text in order and tells out what the result is made
-// of: out.Keep(from, to) for a stretch of the text left as it is,
-// out.Insert(piece, match) for each piece of the replacement (a group piece
-// names a stretch of the text through match.capturedStart/End). Returns the
-// number of matches.
+// of: out.Keep(from, to) for a stretch of the text left as it is; for each
+// match out.BeginMatch(start, end), then out.Insert(piece, match) for each
+// piece of the replacement (a group piece names a stretch of the text through
+// match.capturedStart/End), then out.EndMatch(). Returns the number of
+// matches; with none, out hears nothing.
 template <typename Out>
 int WalkReplacements(const Matcher& matcher, const Replacement& replacement, QStringView text, Out& out) {
     if (!matcher.IsActive() || !replacement.IsValid())
