@@ -446,19 +446,29 @@ const TableReplace::Preview& ReplaceWindow::CurrentPreview() const { return chan
 
 bool ReplaceWindow::IsTicked(int change) const { return changesModel_->IsTicked(static_cast<std::size_t>(change)); }
 
-void ReplaceWindow::FieldsChanged() {
-    keepTicks_ = false;
-    notice_.clear();
+void ReplaceWindow::StopPreview() {
+    pause_->stop();
+    slice_->stop();
+    run_.reset();
     ready_ = false;
     UpdateApply();
+}
+
+void ReplaceWindow::FieldsChanged() {
+    // A preview of what was typed before is of no more use.
+    StopPreview();
+    keepTicks_ = false;
+    notice_.clear();
+    ShowSummary();
     pause_->start();
 }
 
 void ReplaceWindow::TableChanged() {
+    StopPreview();
     keepTicks_ = true;
-    ready_ = false;
-    UpdateApply();
-    pause_->start();
+    // A hidden window makes its preview again when it is shown.
+    if (isVisible())
+        pause_->start();
 }
 
 void ReplaceWindow::ShowFieldError(QLineEdit* field, QLabel* label,
@@ -481,10 +491,7 @@ void ReplaceWindow::ShowFieldError(QLineEdit* field, QLabel* label,
 }
 
 void ReplaceWindow::StartPreview() {
-    pause_->stop();
-    slice_->stop();
-    run_.reset();
-    ready_ = false;
+    StopPreview();
     if (!keepTicks_)
         unticked_.clear();
 

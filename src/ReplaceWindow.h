@@ -89,6 +89,8 @@ protected:
 private:
     // The fields changed: a new search after a pause.
     void FieldsChanged();
+    // Drops the preview being made; Apply waits for the next.
+    void StopPreview();
     // Starts a new preview (validating the fields first).
     void StartPreview();
     void ContinuePreview();

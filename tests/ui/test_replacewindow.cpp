@@ -329,12 +329,18 @@ private slots:
         f.Click(w.wordCheck);
         QTest::keyClick(w.findEdit, Qt::Key_Escape);
         QVERIFY(!w.isVisible());
+        // Hidden, it does not look through the table; shown, it does again.
+        f.table.SetCells(TStringTable::ColText, 1, "a a");
+        w.TableChanged();
+        QTest::qWait(400);
+        QVERIFY(!w.PreviewReady());
         w.show();
         QCOMPARE(w.findEdit->text(), QStringLiteral("a"));
         QCOMPARE(w.replaceEdit->text(), QStringLiteral("b"));
         QVERIFY(w.wordCheck->isChecked());
         QVERIFY(f.WaitReady());
         QCOMPARE(w.previewView->model()->rowCount(), 1);
+        QCOMPARE(w.CurrentPreview().replacements, 2);
     }
 };
 
