@@ -212,6 +212,15 @@ void reportStepMemory() {
     std::printf("  the step counts:      %7.2f MiB\n", static_cast<double>(step->MemoryBytes()) / mib);
     std::printf("  heap grew by:         %7.2f MiB\n", static_cast<double>(heap1 - heap0) / mib);
     std::printf("  resident set grew by: %7.2f MiB\n", static_cast<double>(rss1 - rss0) / mib);
+
+    // What the window holds while it shows that preview, for comparison.
+    malloc_trim(0);
+    const std::size_t heap2 = mallinfo2().uordblks;
+    const TableReplace::Preview shown =
+        TableReplace::PreviewAll(f.table, f.matcher, f.replacement, {}, CodePage::Codec::Windows1252());
+    const std::size_t heap3 = mallinfo2().uordblks;
+    std::printf("Memory of the preview of it (%zu rows, %d replacements): heap grew by %.2f MiB\n",
+                shown.changes.size(), shown.replacements, static_cast<double>(heap3 - heap2) / mib);
 }
 
 // Prints each run as usual, then every step's time over the bare pass's.
