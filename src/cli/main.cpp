@@ -9,6 +9,7 @@
 
 #include "Commands.h"
 #include "UpdateCommand.h"
+#include "ReplaceCommand.h"
 
 namespace {
 
@@ -87,6 +88,8 @@ int main(int argc, char** argv) {
 
     UpdateOptions update;
     CLI::App* updateCmd = AddUpdateCommand(app, update);
+    ReplaceOptions replace;
+    CLI::App* replaceCmd = AddReplaceCommand(app, replace);
 
     try {
         app.parse(argc, argv);
@@ -116,6 +119,8 @@ int main(int argc, char** argv) {
             return RunCheck(check);
         if (*updateCmd)
             return RunUpdate(update);
+        if (*replaceCmd)
+            return RunReplace(replace);
     } catch (const CommandFailure& e) {
         if (e.file.empty())
             std::fprintf(stderr, "darvel-def: %s\n", e.what());
