@@ -323,8 +323,10 @@ int copyContent(int from, int to, off_t size) {
 // never inside a UTF-8 character.
 std::string oldContentName(const std::string& base, int attempt) {
     std::string suffix(kOldContentSuffix);
-    if (attempt > 1)
-        suffix += "." + std::to_string(attempt);
+    if (attempt > 1) {
+        suffix += '.';
+        suffix += std::to_string(attempt);
+    }
     std::size_t keep = base.size();
     if (keep + suffix.size() > NAME_MAX) {
         keep = NAME_MAX - suffix.size();
