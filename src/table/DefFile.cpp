@@ -33,25 +33,38 @@ bool HasDroppedBytes(const unsigned char* text, std::size_t length) {
     return any != 0;
 }
 
+// Whether a byte ends a text (0x00) or is dropped from one, as 1 or 0: the
+// bytes up to kLastDroppedByte less the line breaks kept. Comparisons whose
+// results are added cost the scan below less than asking IsDroppedByte and
+// for 0x00 in turn; the check under it keeps this to the reader's rule.
+constexpr unsigned char IsSpecialByte(unsigned char b) {
+    return static_cast<unsigned char>((b <= kLastDroppedByte) - IsKeptLineBreak(b));
+}
+constexpr bool SpecialBytesAreTheEndAndTheDroppedBytes() {
+    for (int b = 0; b < 256; ++b) {
+        const auto c = static_cast<unsigned char>(b);
+        if ((IsSpecialByte(c) == 1) != (c == 0 || IsDroppedByte(c)) || IsSpecialByte(c) > 1)
+            return false;
+    }
+    return true;
+}
+static_assert(SpecialBytesAreTheEndAndTheDroppedBytes());
+
 // Counts the bytes of [p, p + length) that end a text (0x00) or are dropped
 // from one. Counted in runs of a fixed length into a byte-wide counter, a
 // shape the compiler runs over 16 bytes at once without a loop inside a run;
 // a run is short enough that the counter cannot wrap.
 std::size_t CountSpecialBytes(const unsigned char* p, std::size_t length) {
     constexpr std::size_t kRun = 240;
-    auto isSpecial = [](unsigned char b) {
-        return static_cast<unsigned char>(static_cast<unsigned char>(b == 0) +
-                                          static_cast<unsigned char>(IsDroppedByte(b)));
-    };
     std::size_t total = 0;
     for (; length >= kRun; p += kRun, length -= kRun) {
         unsigned char count = 0;
         for (std::size_t k = 0; k < kRun; ++k)
-            count = static_cast<unsigned char>(count + isSpecial(p[k]));
+            count = static_cast<unsigned char>(count + IsSpecialByte(p[k]));
         total += count;
     }
     for (std::size_t k = 0; k < length; ++k)
-        total += isSpecial(p[k]);
+        total += IsSpecialByte(p[k]);
     return total;
 }
 

@@ -35,10 +35,12 @@ inline void StoreU32(char* out, std::uint32_t v) {
 }  // namespace DefLayout
 
 // Whether the reader drops this byte from a text (0x00 ends one): the control
-// bytes 0x01 to 0x14, except the line breaks CR (0x0D) and LF (0x0A), which
-// the editor itself writes. 0xFF is a letter in several code pages ("я" in
-// windows-1251) and is kept. Written without branches, so that the reader's
-// scans over many bytes run several bytes at once.
+// bytes 0x01 to kLastDroppedByte, except the line breaks CR (0x0D) and LF
+// (0x0A), which the editor itself writes. 0xFF is a letter in several code
+// pages ("я" in windows-1251) and is kept. Written as comparisons without
+// branches, so that the reader's scans over many bytes run several at once.
+constexpr unsigned char kLastDroppedByte = 0x14;
+constexpr bool IsKeptLineBreak(unsigned char b) { return b == 0x0A || b == 0x0D; }
 constexpr bool IsDroppedByte(unsigned char b) {
-    return static_cast<unsigned char>(b - 1) < 0x14 && b != 0x0A && b != 0x0D;
+    return static_cast<unsigned char>(b - 1) < kLastDroppedByte && !IsKeptLineBreak(b);
 }
