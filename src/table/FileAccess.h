@@ -23,9 +23,11 @@
 // "File not found", "Invalid filename", "Too many open files",
 // "File access denied", "Read beyond end of file", "Disk full", "I/O error %d",
 // "Not a regular file" (a FIFO, device or socket),
-// "File too large (the limit is %d MB)", or
-// "Folder \"%s\" cannot be written" (a file that could be written, in a folder
-// where its replacement cannot be created).
+// "File too large (the limit is %d MB)",
+// "Folder \"%s\" cannot be written" (a folder where a new file or the
+// replacement of an existing one cannot be created), or, when a hard-linked
+// file's rewrite failed and its old content could not be put back,
+// "<reason>; the old content is kept in \"%s\"".
 //
 // Beside the text, an error may carry its cause: several faults of a def file
 // share one text ("Read beyond end of file"), and a test or a closer look
