@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <string_view>
 #include <unordered_map>
 
@@ -36,7 +37,7 @@ struct Entry {
 DefCheckReport CheckDefBytes(const unsigned char* data, std::size_t size) {
     DefCheckReport report;
     report.fileSize = size;
-    if (!ReadU32(data, size, 0, report.countField) || size < kHeaderBytes)
+    if (!ReadU32(data, size, 0, report.countField) || !ReadU32(data, size, 4, report.reservedField))
         return report;
     report.headerComplete = true;
     report.stringCount = static_cast<int>(report.countField & 0xFFFF);
@@ -140,5 +141,22 @@ DefCheckReport CheckDefBytes(const unsigned char* data, std::size_t size) {
     }
     if (expected != size)
         report.canonicalLayout = false;
+    // A save writes 0 in the reserved word, whatever the file held there.
+    if (report.reservedField != 0 && report.canonicalLayout) {
+        report.canonicalLayout = false;
+        report.onlyReservedDiffers = true;
+    }
     return report;
+}
+
+std::string DescribeLayout(const DefCheckReport& report) {
+    if (report.canonicalLayout)
+        return "as the writer lays it out (saving it unchanged gives the same bytes)";
+    if (report.onlyReservedDiffers) {
+        char word[16];
+        std::snprintf(word, sizeof word, "0x%08X", static_cast<unsigned>(report.reservedField));
+        return std::string("as the writer lays it out, but its reserved word is ") + word +
+               " (saving it unchanged writes 0 there)";
+    }
+    return "not as the writer lays it out (saving it unchanged gives other bytes)";
 }

@@ -14,6 +14,7 @@ struct DefCheckReport {
     std::uint64_t fileSize = 0;
     bool headerComplete = false;    // at least the 8 header bytes
     std::uint32_t countField = 0;   // all 32 bits of the count
+    std::uint32_t reservedField = 0;  // bytes 4 to 7, which a save writes as 0
     int stringCount = 0;            // what the reader takes: the low 16 bits
     bool indexComplete = false;     // every index entry lies inside the file
 
@@ -35,10 +36,18 @@ struct DefCheckReport {
     std::vector<Dropped> dropped;           // texts with dropped bytes, in row order
     std::uint64_t droppedTotal = 0;
 
-    // Texts laid out the way the writer lays them out (back to back, in
-    // order, right after the index): saving the file unchanged gives the same bytes.
+    // Laid out the way the writer lays a file out (reserved word 0, texts back
+    // to back in order right after the index, nothing the reader drops):
+    // saving the file unchanged gives the same bytes.
     bool canonicalLayout = false;
+    // All of that but the reserved word: a save changes only bytes 4 to 7.
+    bool onlyReservedDiffers = false;
     int textsOutsideFile = 0;               // entries whose text does not end inside the file
 };
 
 DefCheckReport CheckDefBytes(const unsigned char* data, std::size_t size);
+
+// What saving the file unchanged would do, in one line for a person:
+// "as the writer lays it out (saving it unchanged gives the same bytes)" and
+// the ways it can differ.
+std::string DescribeLayout(const DefCheckReport& report);

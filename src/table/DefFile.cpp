@@ -12,6 +12,7 @@
 namespace {
 
 constexpr const char* kReadBeyondEnd = "Read beyond end of file";
+using Cause = DefFileError::Cause;
 
 using DefLayout::IndexEntryOffset;
 using DefLayout::kHeaderBytes;
@@ -19,26 +20,51 @@ using DefLayout::kIndexEntryBytes;
 
 constexpr std::uint32_t kMaxStrings = 0xFFFF;
 
-// A little-endian 32-bit value at pos; the check cannot overflow.
-std::uint32_t ReadU32(const unsigned char* data, std::size_t size, std::size_t pos) {
-    if (size < 4 || pos > size - 4)
-        throw DefFileError(kReadBeyondEnd);
-    return DefLayout::LoadU32(data + pos);
-}
+// Every position of a file within the limit fits the format's 32 bits.
+static_assert(kMaxDefFileBytes <= std::uint64_t{0xFFFFFFFF});
 
-// Whether a text holds any byte the reader drops.
+// Whether a text (no 0x00 inside) holds a byte the reader drops. A loop of
+// this shape, without an early exit, the compiler runs over many bytes at
+// once; almost every text has none.
 bool HasDroppedBytes(const unsigned char* text, std::size_t length) {
-    bool any = false;
+    unsigned char any = 0;
     for (std::size_t k = 0; k < length; ++k)
-        any |= IsDroppedByte(text[k]);
-    return any;
+        any |= static_cast<unsigned char>(IsDroppedByte(text[k]));
+    return any != 0;
 }
 
-// Counts the bytes of [p, p + length) that end a text or are dropped from one.
+// Whether a byte ends a text (0x00) or is dropped from one, as 1 or 0: the
+// bytes up to kLastDroppedByte less the line breaks kept. Comparisons whose
+// results are added cost the scan below less than asking IsDroppedByte and
+// for 0x00 in turn; the check under it keeps this to the reader's rule.
+constexpr unsigned char IsSpecialByte(unsigned char b) {
+    return static_cast<unsigned char>((b <= kLastDroppedByte) - IsKeptLineBreak(b));
+}
+constexpr bool SpecialBytesAreTheEndAndTheDroppedBytes() {
+    for (int b = 0; b < 256; ++b) {
+        const auto c = static_cast<unsigned char>(b);
+        if ((IsSpecialByte(c) == 1) != (c == 0 || IsDroppedByte(c)) || IsSpecialByte(c) > 1)
+            return false;
+    }
+    return true;
+}
+static_assert(SpecialBytesAreTheEndAndTheDroppedBytes());
+
+// Counts the bytes of [p, p + length) that end a text (0x00) or are dropped
+// from one. Counted in runs of a fixed length into a byte-wide counter, a
+// shape the compiler runs over 16 bytes at once without a loop inside a run;
+// a run is short enough that the counter cannot wrap.
 std::size_t CountSpecialBytes(const unsigned char* p, std::size_t length) {
+    constexpr std::size_t kRun = 240;
     std::size_t total = 0;
+    for (; length >= kRun; p += kRun, length -= kRun) {
+        unsigned char count = 0;
+        for (std::size_t k = 0; k < kRun; ++k)
+            count = static_cast<unsigned char>(count + IsSpecialByte(p[k]));
+        total += count;
+    }
     for (std::size_t k = 0; k < length; ++k)
-        total += p[k] == 0 || IsDroppedByte(p[k]);
+        total += IsSpecialByte(p[k]);
     return total;
 }
 
@@ -60,9 +86,14 @@ private:
     bool active_ = true;
 };
 
-DefFileError TooLarge() {
-    return DefFileError("Not a def file: its texts would take more than " + std::to_string(kMaxDefFileBytes >> 20) +
-                        " MB");
+constexpr std::uint64_t kMB = std::uint64_t{1} << 20;
+
+// A number of bytes with its thousands set apart: 281,018,368.
+std::string GroupedDigits(std::uint64_t n) {
+    std::string digits = std::to_string(n);
+    for (std::size_t at = digits.size(); at > 3; at -= 3)
+        digits.insert(at - 3, 1, ',');
+    return digits;
 }
 
 // Shows "Reading string : <ordinal>" and the share read so far.
@@ -96,7 +127,7 @@ private:
 // inside the file.
 std::vector<std::uint32_t> ReadBackToBack(const unsigned char* data, std::size_t size, int n) {
     constexpr int kRowsPerBlock = 256;
-    auto offsetOf = [&](int i) { return ReadU32(data, size, IndexEntryOffset(i) + 4); };
+    auto offsetOf = [&](int i) { return DefLayout::LoadU32(data + IndexEntryOffset(i) + 4); };
     const std::uint32_t lastStart = offsetOf(n);
     if (lastStart >= size)
         return {};
@@ -135,15 +166,20 @@ std::vector<std::uint32_t> ReadBackToBack(const unsigned char* data, std::size_t
 void Parse(std::unique_ptr<unsigned char[]> bytes, std::size_t size, TStringTable& table,
            ProgressDisplay& progress, DroppedBytes* dropped) {
     const unsigned char* const data = bytes.get();
-    const std::uint32_t count = ReadU32(data, size, 0);
-    ReadU32(data, size, 4);  // reserved
+    if (size < kHeaderBytes)
+        throw DefFileError(kReadBeyondEnd, Cause::HeaderCutShort, size);
+    const std::uint32_t count = DefLayout::LoadU32(data);  // then 4 reserved bytes, not used
     if (count > kMaxStrings)
         throw DefFileError("Not a def file: it claims " + std::to_string(count) +
-                           " strings, more than the 65535 a def file can hold");
+                               " strings, more than the 65535 a def file can hold",
+                           Cause::TooManyStrings, count);
     const int n = static_cast<int>(count);
     // The whole index must lie inside the file before anything is reserved.
-    if ((size - kHeaderBytes) / kIndexEntryBytes < count)
-        throw DefFileError(kReadBeyondEnd);
+    const std::size_t entriesInside = (size - kHeaderBytes) / kIndexEntryBytes;
+    if (entriesInside < count) {
+        const int firstMissing = static_cast<int>(entriesInside) + 1;
+        throw DefFileError(kReadBeyondEnd, Cause::IndexCutShort, IndexEntryOffset(firstMissing), firstMissing);
+    }
 
     TStringTable loaded;
     loaded.SetCells(TStringTable::ColNo, 0, "Str.No");
@@ -173,17 +209,19 @@ void Parse(std::unique_ptr<unsigned char[]> bytes, std::size_t size, TStringTabl
     std::vector<int> filtered;
     std::size_t textBytes = 0;
     for (int i = 1; i <= n; ++i) {
-        const std::uint32_t offset = ReadU32(data, size, IndexEntryOffset(i) + 4);
+        const std::uint32_t offset = DefLayout::LoadU32(data + IndexEntryOffset(i) + 4);
         if (offset >= size)
-            throw DefFileError(kReadBeyondEnd);
+            throw DefFileError(kReadBeyondEnd, Cause::TextOffsetPastEnd, offset, i);
         const unsigned char* const text = data + offset;
         const void* const nul = std::memchr(text, 0, size - offset);
         if (!nul)
-            throw DefFileError(kReadBeyondEnd);
+            throw DefFileError(kReadBeyondEnd, Cause::TextWithoutEnd, offset, i);
         const std::size_t length = static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - text);
         textBytes += length;
         if (textBytes > kMaxDefFileBytes)
-            throw TooLarge();
+            throw DefFileError("Not a def file: its texts would take more than " +
+                                   std::to_string(kMaxDefFileBytes / kMB) + " MB",
+                               Cause::TextsTooLarge, offset, i);
         index.lengths.push_back(static_cast<std::uint32_t>(length));
         if (HasDroppedBytes(text, length))
             filtered.push_back(i);
@@ -242,13 +280,15 @@ std::string Build(const TStringTable& table, std::uint64_t total, ProgressDispla
 
 }  // namespace
 
-void ParseDefFile(const unsigned char* data, std::size_t size, TStringTable& out, ProgressDisplay& progress) {
+void ParseDefFile(const unsigned char* data, std::size_t size, TStringTable& out, ProgressDisplay& progress,
+                  DroppedBytes* dropped) {
     if (size > kMaxDefFileBytes)
-        throw DefFileError("Not a def file: it is larger than " + std::to_string(kMaxDefFileBytes >> 20) + " MB");
+        throw DefFileError("Not a def file: it is larger than " + std::to_string(kMaxDefFileBytes / kMB) + " MB",
+                           Cause::FileTooLarge, size);
     std::unique_ptr<unsigned char[]> copy(new unsigned char[size]);
     if (size > 0)
         std::memcpy(copy.get(), data, size);
-    Parse(std::move(copy), size, out, progress, nullptr);
+    Parse(std::move(copy), size, out, progress, dropped);
 }
 
 void LoadDefFile(const std::string& fileName, TStringTable& table, ProgressDisplay& progress,
@@ -267,9 +307,13 @@ std::uint64_t DefFileSize(const TStringTable& table) {
     std::uint64_t total = kHeaderBytes + kIndexEntryBytes * static_cast<std::uint64_t>(n);
     for (int r = 1; r <= n; ++r)
         total += table.Cells(TStringTable::ColText, r).size() + 1;
-    if (total > kMaxSavedBytes)
-        throw DefFileError("The texts are too long for a def file: it would take " + std::to_string(total >> 20) +
-                           " MB, and its positions reach no further than 4096 MB");
+    // Whole megabytes rounded up: a file one byte over the limit reads as over it.
+    if (total > kMaxDefFileBytes)
+        throw DefFileError("Too large to save as a def file: it would take " +
+                               std::to_string((total + kMB - 1) / kMB) + " MB (" + GroupedDigits(total) +
+                               " bytes), and a def file may take at most " + std::to_string(kMaxDefFileBytes / kMB) +
+                               " MB",
+                           Cause::SaveTooLarge, total);
     return total;
 }
 

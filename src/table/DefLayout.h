@@ -34,7 +34,13 @@ inline void StoreU32(char* out, std::uint32_t v) {
 
 }  // namespace DefLayout
 
-// Whether the reader drops this byte from a text (0x00 ends one). CR and LF
-// (the line break the editor writes) and 0xFF (a letter in several code
-// pages) stay.
-constexpr bool IsDroppedByte(unsigned char b) { return b >= 0x01 && b <= 0x14 && b != 0x0A && b != 0x0D; }
+// Whether the reader drops this byte from a text (0x00 ends one): the control
+// bytes 0x01 to kLastDroppedByte, except the line breaks CR (0x0D) and LF
+// (0x0A), which the editor itself writes. 0xFF is a letter in several code
+// pages ("я" in windows-1251) and is kept. Written as comparisons without
+// branches, so that the reader's scans over many bytes run several at once.
+constexpr unsigned char kLastDroppedByte = 0x14;
+constexpr bool IsKeptLineBreak(unsigned char b) { return b == 0x0A || b == 0x0D; }
+constexpr bool IsDroppedByte(unsigned char b) {
+    return static_cast<unsigned char>(b - 1) < kLastDroppedByte && !IsKeptLineBreak(b);
+}

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "table/FileAccess.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
@@ -18,11 +20,16 @@
 namespace {
 
 deffile_testing::WriteFn g_write = nullptr;
+deffile_testing::PwriteFn g_pwrite = nullptr;
 deffile_testing::ReadFn g_read = nullptr;
 bool g_unnamedTemporaries = true;
 
 ssize_t doWrite(int fd, const void* buf, size_t count) {
     return g_write ? g_write(fd, buf, count) : ::write(fd, buf, count);
+}
+
+ssize_t doPwrite(int fd, const void* buf, size_t count, off_t at) {
+    return g_pwrite ? g_pwrite(fd, buf, count, at) : ::pwrite(fd, buf, count, at);
 }
 
 ssize_t doRead(int fd, void* buf, size_t count) {
@@ -56,9 +63,10 @@ private:
 // Temporaries that need a name are called ".darvel-save.<host>.<pid>.<6 letters>".
 constexpr std::string_view kTemporaryPrefix = ".darvel-save.";
 constexpr int kTemporaryLetters = 6;
-// A save writes its temporary in one go and puts it in place within seconds;
-// one untouched for this long is debris, whoever wrote it.
-constexpr time_t kStaleTemporarySeconds = 10 * 60;
+constexpr std::string_view kTemporaryLetterSet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+// The copy of a hard-linked file's old content, kept while it is rewritten in
+// place: "<name>.darvel-old", or "<name>.darvel-old.<n>" when that is taken.
+constexpr std::string_view kOldContentSuffix = ".darvel-old";
 
 std::string parentDirOf(const std::string& path) {
     const auto slash = path.find_last_of('/');
@@ -85,11 +93,11 @@ void refuseUnlessRegular(const struct stat& st, const std::string& fileName) {
         throw notRegular();
 }
 
-DefFileError tooLarge(std::size_t maxBytes) {
+DefFileError tooLarge(std::size_t maxBytes, std::uint64_t size) {
     constexpr std::size_t mb = std::size_t{1} << 20;
     const std::string limit =
         maxBytes % mb == 0 ? std::to_string(maxBytes / mb) + " MB" : std::to_string(maxBytes) + " bytes";
-    return DefFileError("File too large (the limit is " + limit + ")");
+    return DefFileError("File too large (the limit is " + limit + ")", DefFileError::Cause::FileTooLarge, size);
 }
 
 std::string hostName() {
@@ -104,7 +112,6 @@ std::string hostName() {
 }
 
 std::string randomLetters() {
-    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     unsigned char raw[kTemporaryLetters] = {};
     if (::getrandom(raw, sizeof raw, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof raw)) {
         timespec now {};
@@ -117,7 +124,7 @@ std::string randomLetters() {
     }
     std::string out;
     for (unsigned char r : raw)
-        out.push_back(kLetters[r % (sizeof kLetters - 1)]);
+        out.push_back(kTemporaryLetterSet[r % kTemporaryLetterSet.size()]);
     return out;
 }
 
@@ -125,18 +132,20 @@ std::string temporaryName() {
     return std::string(kTemporaryPrefix) + hostName() + "." + std::to_string(::getpid()) + "." + randomLetters();
 }
 
-// Whether a temporary of our naming was left behind: its writer died on this
-// host, or it has not been touched for a long time. Only the user's own are
-// ever removed.
-bool isStaleTemporary(std::string_view name, const struct stat& st, const std::string& host, time_t now) {
+// Whether a file is a temporary of exactly our naming whose writer is known to
+// be dead: it ran on this host and no process of its number is left. Nothing
+// else is ever removed: not by age (a user's own ".darvel-save.notes" stays),
+// not another host's (its writer may be alive), and only the user's own files.
+bool isStaleTemporary(std::string_view name, const struct stat& st, const std::string& host) {
     if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
         return false;
-    if (now - st.st_mtime > kStaleTemporarySeconds)
-        return true;
     // <host>.<pid>.<letters>; the host name may hold dots itself.
     name.remove_prefix(kTemporaryPrefix.size());
     const auto lettersDot = name.rfind('.');
     if (lettersDot == std::string_view::npos || lettersDot == 0)
+        return false;
+    const std::string_view letters = name.substr(lettersDot + 1);
+    if (letters.size() != kTemporaryLetters || letters.find_first_not_of(kTemporaryLetterSet) != std::string_view::npos)
         return false;
     const auto pidDot = name.rfind('.', lettersDot - 1);
     if (pidDot == std::string_view::npos || name.substr(0, pidDot) != host)
@@ -158,14 +167,13 @@ void removeStaleTemporaries(int dirFd) {
         return;
     }
     const std::string host = hostName();
-    const time_t now = ::time(nullptr);
     std::vector<std::string> stale;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string_view name(entry->d_name);
         if (!name.starts_with(kTemporaryPrefix))
             continue;
         struct stat st {};
-        if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && isStaleTemporary(name, st, host, now))
+        if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && isStaleTemporary(name, st, host))
             stale.emplace_back(name);
     }
     ::closedir(dir);
@@ -265,9 +273,79 @@ void copyExtendedAttributes(int from, int to) {
     }
 }
 
+// Opens a new temporary in the folder: unnamed where the file system offers
+// that, else under a name of our pattern, given back in `name`. Returns the
+// descriptor, or -1 with errno set.
+int openTemporary(int dirFd, mode_t mode, std::string& name) {
+    name.clear();
+    int fd = g_unnamedTemporaries ? ::openat(dirFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode) : -1;
+    if (fd < 0 && (!g_unnamedTemporaries || errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        // This file system has no unnamed temporaries.
+        for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+            name = temporaryName();
+            fd = ::openat(dirFd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+            if (fd < 0 && errno != EEXIST)
+                break;
+        }
+        if (fd < 0)
+            name.clear();
+    }
+    return fd;
+}
+
+// Copies the first `size` bytes of one open file into another, from the start.
+// Returns 0, or the errno of the read or write that failed (ENOSPC for a write
+// that wrote nothing, EIO for a source that ended early).
+int copyContent(int from, int to, off_t size) {
+    std::vector<char> buf(std::size_t{1} << 20);
+    for (off_t at = 0; at < size;) {
+        const std::size_t want = static_cast<std::size_t>(std::min<off_t>(size - at, static_cast<off_t>(buf.size())));
+        const ssize_t got = ::pread(from, buf.data(), want, at);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return got < 0 ? errno : EIO;
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = doPwrite(to, buf.data() + done, static_cast<std::size_t>(got - done), at + done);
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put <= 0)
+                return put < 0 ? errno : ENOSPC;
+            done += put;
+        }
+        at += got;
+    }
+    return 0;
+}
+
+// The name of the copy of a file's old content: "<name>.darvel-old", then
+// ".darvel-old.2" and on. A name too long to take the ending is shortened,
+// never inside a UTF-8 character.
+std::string oldContentName(const std::string& base, int attempt) {
+    std::string suffix(kOldContentSuffix);
+    if (attempt > 1) {
+        suffix += '.';
+        suffix += std::to_string(attempt);
+    }
+    std::size_t keep = base.size();
+    if (keep + suffix.size() > NAME_MAX) {
+        keep = NAME_MAX - suffix.size();
+        while (keep > 0 && (static_cast<unsigned char>(base[keep]) & 0xC0) == 0x80)
+            --keep;
+    }
+    return base.substr(0, keep) + suffix;
+}
+
+void syncFolder(int dirFd) {
+    Fd dir(::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() >= 0)
+        (void)::fsync(dir.get());
+}
+
 }  // namespace
 
 void deffile_testing::SetWriteFunction(WriteFn fn) { g_write = fn; }
+void deffile_testing::SetPwriteFunction(PwriteFn fn) { g_pwrite = fn; }
 void deffile_testing::SetReadFunction(ReadFn fn) { g_read = fn; }
 void deffile_testing::SetUnnamedTemporaries(bool available) { g_unnamedTemporaries = available; }
 
@@ -322,7 +400,7 @@ FileBytes ReadWholeFile(const std::string& fileName, std::size_t maxBytes) {
         (void)::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
 
     if (static_cast<std::uint64_t>(st.st_size) > maxBytes)
-        throw tooLarge(maxBytes);
+        throw tooLarge(maxBytes, static_cast<std::uint64_t>(st.st_size));
     // Exactly the size the file had when opened: what is appended meanwhile is
     // not read, and a file cut short meanwhile is refused like any short file.
     FileBytes bytes;
@@ -336,7 +414,7 @@ FileBytes ReadWholeFile(const std::string& fileName, std::size_t maxBytes) {
             throw FileErrorFromErrno(errno, fileName);
         }
         if (n == 0)
-            throw DefFileError("Read beyond end of file");
+            throw DefFileError("Read beyond end of file", DefFileError::Cause::FileCutWhileRead, bytes.size);
         bytes.size += static_cast<std::size_t>(n);
     }
     return bytes;
@@ -358,7 +436,14 @@ FileReplacement::FileReplacement(const std::string& fileName) : fileName_(fileNa
         // would let write it anyway.
         if ((old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
             throw FileErrorFromErrno(EACCES, fileName);
-        Fd probe(::openat(place.dir.get(), base_.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC));
+        // Read access too where it is given: a hard-linked file's old content
+        // is copied aside before it is rewritten.
+        constexpr int kFlags = O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC;
+        Fd probe(::openat(place.dir.get(), base_.c_str(), O_RDWR | kFlags));
+        if (probe.get() < 0 && errno == EACCES)
+            probe.reset(::openat(place.dir.get(), base_.c_str(), O_WRONLY | kFlags));
+        else
+            oldReadable_ = probe.get() >= 0;
         if (probe.get() < 0)
             throw FileErrorFromErrno(errno, fileName);
         if (::fstat(probe.get(), &old) != 0)
@@ -368,32 +453,26 @@ FileReplacement::FileReplacement(const std::string& fileName) : fileName_(fileNa
         owner_ = old.st_uid;
         group_ = old.st_gid;
         hardLinked_ = old.st_nlink > 1;
+        // Without a copy of the old content, an interrupted rewrite could
+        // leave no complete content at all.
+        if (hardLinked_ && !oldReadable_)
+            throw FileErrorFromErrno(EACCES, fileName);
         oldFile.reset(probe.release());
     } else if (errno != ENOENT) {
         throw FileErrorFromErrno(errno, fileName);
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode_ = 0666 & ~mask;
     }
     const int dir = place.dir.get();
 
     removeStaleTemporaries(dir);
-    fd_ = g_unnamedTemporaries ? ::openat(dir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600) : -1;
-    if (fd_ < 0 && (!g_unnamedTemporaries || errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-        // This file system has no unnamed temporaries.
-        for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-            tmpName_ = temporaryName();
-            fd_ = ::openat(dir, tmpName_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-            if (fd_ < 0 && errno != EEXIST)
-                break;
-        }
-    }
+    // A new file is created as any program creates one, 0666 less what the
+    // umask or the folder's default ACL takes away; a replacement is made
+    // private until it takes the old file's mode.
+    const mode_t createMode = exists_ ? 0600 : 0666;
+    fd_ = openTemporary(dir, createMode, tmpName_);
     if (fd_ < 0) {
         const int err = errno;
-        tmpName_.clear();
-        // The file itself could be written; what stops the save is its folder.
-        if (exists_ && (err == EACCES || err == EPERM || err == EROFS))
+        // What stops the save is the folder: name it.
+        if (err == EACCES || err == EPERM || err == EROFS)
             throw DefFileError("Folder \"" + absoluteFolder(folder_) + "\" cannot be written");
         throw FileErrorFromErrno(err, fileName);
     }
@@ -443,7 +522,8 @@ void FileReplacement::Commit() {
         if (::fchown(fd_, owner_, group_) != 0)
             (void)::fchown(fd_, static_cast<uid_t>(-1), group_);
     }
-    if (::fchmod(fd_, static_cast<mode_t>(mode_)) != 0)
+    // The replaced file's mode; a new file keeps the one it was created with.
+    if (exists_ && ::fchmod(fd_, static_cast<mode_t>(mode_)) != 0)
         throw FileErrorFromErrno(errno, fileName_);
     if (oldFd_ >= 0)
         copyExtendedAttributes(oldFd_, fd_);
@@ -459,9 +539,7 @@ void FileReplacement::Commit() {
         throw FileErrorFromErrno(errno, fileName_);
     tmpName_.clear();
     // Make the rename itself durable; a failure here loses nothing.
-    Fd dir(::openat(dirFd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0)
-        ::fsync(dir.get());
+    syncFolder(dirFd_);
 }
 
 // Gives the unnamed temporary a name, the moment before it replaces the target.
@@ -483,9 +561,17 @@ void FileReplacement::linkTemporary() {
 }
 
 // Rewrites a hard-linked file in place, so that all its names see the new
-// content. The new content is already complete in the temporary; room for it
-// is reserved first, so a full disk stops the save before the old content is
-// touched.
+// content. At no moment may a crash leave no complete content under a name:
+//   1. the new content is complete and flushed in the temporary;
+//   2. room for it is reserved in the file, so a full disk stops the save
+//      before the old content is touched;
+//   3. the old content is copied to a temporary, flushed, and only then named
+//      "<name>.darvel-old" beside the file (and the folder flushed);
+//   4. the file is rewritten and flushed;
+//   5. the copy is removed.
+// A crash in 1 to 3 leaves the file as it was (and at most a temporary of our
+// pattern, which a later save removes); in 4, the file may be part old, part
+// new, and the copy holds the old content whole; in 5, the file is new.
 void FileReplacement::copyIntoOldFile() {
     if (::fsync(fd_) != 0)
         throw FileErrorFromErrno(errno, fileName_);
@@ -493,27 +579,88 @@ void FileReplacement::copyIntoOldFile() {
     // Reserving keeps the file's size, so a reservation that fails changes nothing.
     if (size > 0 && ::fallocate(oldFd_, FALLOC_FL_KEEP_SIZE, 0, size) != 0 && errno != EOPNOTSUPP && errno != ENOSYS)
         throw FileErrorFromErrno(errno, fileName_);
-    std::vector<char> buf(std::size_t{1} << 20);
-    for (off_t at = 0; at < size;) {
-        const ssize_t got = ::pread(fd_, buf.data(), buf.size(), at);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            throw FileErrorFromErrno(got < 0 ? errno : EIO, fileName_);
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t put = ::pwrite(oldFd_, buf.data() + done, static_cast<std::size_t>(got - done), at + done);
-            if (put < 0 && errno == EINTR)
-                continue;
-            if (put <= 0)
-                throw FileErrorFromErrno(put < 0 ? errno : ENOSPC, fileName_);
-            done += put;
-        }
-        at += got;
+
+    const std::string keptName = keepOldContent();
+    int err = copyContent(fd_, oldFd_, size);
+    if (err == 0 && ::ftruncate(oldFd_, size) != 0)
+        err = errno;
+    if (err == 0 && ::fsync(oldFd_) != 0)
+        err = errno;
+    if (err != 0) {
+        // Put the old content back; where that fails too, the copy stays and
+        // the message says where it is.
+        Fd kept(::openat(dirFd_, keptName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat st {};
+        const bool restored = kept.get() >= 0 && ::fstat(kept.get(), &st) == 0 &&
+                              copyContent(kept.get(), oldFd_, st.st_size) == 0 &&
+                              ::ftruncate(oldFd_, st.st_size) == 0 && ::fsync(oldFd_) == 0;
+        const std::string said = FileErrorFromErrno(err, fileName_).what();
+        if (!restored)
+            throw DefFileError(said + "; the old content is kept in \"" + absoluteFolder(folder_) + "/" + keptName +
+                               "\"");
+        ::unlinkat(dirFd_, keptName.c_str(), 0);
+        syncFolder(dirFd_);
+        throw DefFileError(said);
     }
-    if (::ftruncate(oldFd_, size) != 0 || ::fsync(oldFd_) != 0)
-        throw FileErrorFromErrno(errno, fileName_);
+    ::unlinkat(dirFd_, keptName.c_str(), 0);
+    syncFolder(dirFd_);
     const int fd = oldFd_;
     oldFd_ = -1;
     if (::close(fd) != 0)
         throw FileErrorFromErrno(errno, fileName_);
+}
+
+// Copies the old content of the file aside, complete and flushed before it
+// has a name the user sees; returns that name.
+std::string FileReplacement::keepOldContent() {
+    struct stat old {};
+    if (::fstat(oldFd_, &old) != 0)
+        throw FileErrorFromErrno(errno, fileName_);
+    std::string tmpName;
+    Fd copy(openTemporary(dirFd_, 0600, tmpName));
+    if (copy.get() < 0)
+        throw FileErrorFromErrno(errno, fileName_);
+    // Until it has its own name, a named temporary goes when this does.
+    struct RemoveUnlessKept {
+        int dir;
+        const std::string& name;
+        ~RemoveUnlessKept() {
+            if (!name.empty())
+                ::unlinkat(dir, name.c_str(), 0);
+        }
+    } removeTemporary{dirFd_, tmpName};
+    if (old.st_size > 0 && ::fallocate(copy.get(), 0, 0, old.st_size) != 0 && errno != EOPNOTSUPP && errno != ENOSYS)
+        throw FileErrorFromErrno(errno, fileName_);
+    if (const int err = copyContent(oldFd_, copy.get(), old.st_size); err != 0)
+        throw FileErrorFromErrno(err, fileName_);
+    if (::fsync(copy.get()) != 0)
+        throw FileErrorFromErrno(errno, fileName_);
+
+    // Named without replacing anything: an earlier copy may be the only one left.
+    const std::string self = "/proc/self/fd/" + std::to_string(copy.get());
+    for (int attempt = 1; attempt <= 100; ++attempt) {
+        const std::string name = oldContentName(base_, attempt);
+        int rc;
+        if (tmpName.empty()) {
+            rc = ::linkat(AT_FDCWD, self.c_str(), dirFd_, name.c_str(), AT_SYMLINK_FOLLOW);
+            if (rc != 0 && errno == ENOENT)  // no /proc: a privileged process may still link it
+                rc = ::linkat(copy.get(), "", dirFd_, name.c_str(), AT_EMPTY_PATH);
+        } else {
+            rc = ::renameat2(dirFd_, tmpName.c_str(), dirFd_, name.c_str(), RENAME_NOREPLACE);
+            if (rc != 0 && errno == EINVAL) {  // a file system without it: a link never replaces either
+                rc = ::linkat(dirFd_, tmpName.c_str(), dirFd_, name.c_str(), 0);
+                if (rc == 0)
+                    ::unlinkat(dirFd_, tmpName.c_str(), 0);
+            }
+            if (rc == 0)
+                tmpName.clear();
+        }
+        if (rc == 0) {
+            syncFolder(dirFd_);
+            return name;
+        }
+        if (errno != EEXIST)
+            throw FileErrorFromErrno(errno, fileName_);
+    }
+    throw FileErrorFromErrno(EEXIST, fileName_);
 }

@@ -93,8 +93,9 @@ TEST(DefCheck, RepeatedIdsInOrderOfFirstAppearance) {
     EXPECT_EQ(r.repeatedIds[1].rows, (std::vector<int>{2, 5}));
 }
 
-// The reader keeps 0x15..0xFE and drops 0x01..0x14 and 0xFF; the check counts
-// exactly those, per text, wherever texts lie and however they overlap.
+// The reader drops 0x01..0x14 but for LF and CR, and keeps all else; the
+// check counts exactly those, per text, wherever texts lie and however they
+// overlap.
 TEST(DefCheck, DroppedBytesPerText) {
     struct Case {
         const char* what;
@@ -107,9 +108,10 @@ TEST(DefCheck, DroppedBytesPerText) {
     for (int b = 1; b < 256; ++b)
         everyByte.push_back(static_cast<char>(b));
     const Case cases[] = {
-        {"every byte", canonical({{1, everyByte}}), {{1, 21}}, 21, false},
-        {"the bounds are kept", canonical({{1, "\x15\xFE"}, {2, "\x14\xFF"}}), {{2, 2}}, 2, false},
-        {"CR LF", canonical({{1, "A\r\nB"}}), {{1, 2}}, 2, false},
+        {"every byte", canonical({{1, everyByte}}), {{1, 18}}, 18, false},
+        {"the bounds", canonical({{1, "\x15\xFE\xFF"}, {2, "\x14\x01"}}), {{2, 2}}, 2, false},
+        {"CR LF, lone CR and LF, 0xFF are kept", canonical({{1, "A\r\nB\rC\nD\xFF"}}), {}, 0, true},
+        {"next to the kept line breaks", canonical({{1, "\x09\n\x0B\x0C\r\x0E"}}), {{1, 4}}, 4, false},
         {"a shared text counts for each entry", withIndex({{1, 24}, {2, 24}}, raw("a\x01\x02" "b\0")),
          {{1, 2}, {2, 2}}, 4, false},
         {"a text starting inside another", withIndex({{1, 24}, {2, 26}}, raw("\x01x\x02y\x03\0")),
@@ -125,9 +127,9 @@ TEST(DefCheck, DroppedBytesPerText) {
         EXPECT_EQ(r.droppedTotal, c.total) << c.what;
         EXPECT_EQ(r.canonicalLayout, c.canonical) << c.what;
     }
-    const DefCheckReport crlf = check(canonical({{1, "A\r\n\r\x01"}}));
+    const DefCheckReport crlf = check(canonical({{1, "A\r\n\r\x01\x14\xFF"}}));
     ASSERT_EQ(crlf.dropped.size(), 1u);
-    EXPECT_EQ(crlf.dropped[0].values, (std::vector<unsigned char>{0x01, 0x0A, 0x0D}));
+    EXPECT_EQ(crlf.dropped[0].values, (std::vector<unsigned char>{0x01, 0x14}));
 }
 
 TEST(DefCheck, WhereEndOfFileStands) {
@@ -135,6 +137,30 @@ TEST(DefCheck, WhereEndOfFileStands) {
     EXPECT_TRUE(check(canonical({{1, "EndOfFile"}, {2, "EndOfFile!!"}, {3, "endoffile!"}})).endOfFileRows.empty());
     // A text whose bytes the reader would turn into "EndOfFile!" is not that text in the file.
     EXPECT_TRUE(check(canonical({{1, "EndOf\x01" "File!"}})).endOfFileRows.empty());
+}
+
+TEST(DefCheck, AReservedWordThatIsNotZeroIsNamed) {
+    // A save writes 0 in bytes 4 to 7: the same bytes back is not promised.
+    std::string bytes = canonical({{1, "one"}, {2, "two"}});
+    EXPECT_EQ(DescribeLayout(check(bytes)), "as the writer lays it out (saving it unchanged gives the same bytes)");
+    bytes.replace(4, 4, std::string("\x78\x56\x34\x12", 4));
+    const DefCheckReport r = check(bytes);
+    EXPECT_EQ(r.reservedField, 0x12345678u);
+    EXPECT_FALSE(r.canonicalLayout);
+    EXPECT_EQ(DescribeLayout(r), "as the writer lays it out, but its reserved word is 0x12345678 (saving it "
+                                 "unchanged writes 0 there)");
+    // What a save really writes.
+    TStringTable t;
+    NullProgressDisplay progress;
+    ParseDefFile(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), t, progress);
+    const std::string saved = BuildDefFile(t, progress);
+    EXPECT_EQ(saved.substr(4, 4), std::string(4, '\0'));
+    EXPECT_EQ(saved.substr(8), bytes.substr(8));
+
+    // Laid out otherwise as well: the reserved word is not the only change.
+    std::string gapped = withIndex({{1, 17}}, raw("\0x\0"));
+    gapped[4] = 1;
+    EXPECT_EQ(DescribeLayout(check(gapped)), "not as the writer lays it out (saving it unchanged gives other bytes)");
 }
 
 TEST(DefCheck, LayoutsTheWriterWouldChange) {

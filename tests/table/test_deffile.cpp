@@ -13,7 +13,6 @@
 #include <poll.h>
 #include <csignal>
 #include <sys/wait.h>
-#include <chrono>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -181,18 +180,60 @@ TEST_F(DefFileTest, ShorterFileAfterLongerOneLeavesNoOldRows) {
     EXPECT_EQ(t.Cells(3, 400), "");
 }
 
-TEST(DefFileParse, ByteFilterDropsControlBytesAndFF) {
-    // Every byte value 0x01..0xFF in one text: only 0x15..0xFE survive.
+TEST(DefFileParse, ByteFilterDropsControlBytesButKeepsLineBreaksAndFF) {
+    // Every byte value 0x01..0xFF in one text: LF, CR and 0x15..0xFF survive.
     std::string all;
     for (int b = 1; b <= 0xFF; ++b)
         all.push_back(static_cast<char>(b));
-    std::string kept;
-    for (int b = 0x15; b <= 0xFE; ++b)
+    std::string kept = "\n\r";
+    for (int b = 0x15; b <= 0xFF; ++b)
         kept.push_back(static_cast<char>(b));
-    const TStringTable t = loaded(defBytes({{1, "A\r\nB"}, {2, all}, {3, "\x14\x15\xFE\xFF"}}));
-    EXPECT_EQ(t.Cells(3, 1), "AB");
+    const TStringTable t = loaded(defBytes({{1, "A\r\nB\rC\nD"}, {2, all}, {3, "\x14\x15\xFE\xFF"}}));
+    EXPECT_EQ(t.Cells(3, 1), "A\r\nB\rC\nD");
     EXPECT_EQ(t.Cells(3, 2), kept);
-    EXPECT_EQ(t.Cells(3, 3), "\x15\xFE");
+    EXPECT_EQ(t.Cells(3, 3), "\x15\xFE\xFF");
+}
+
+TEST(DefFileParse, TellsHowManyBytesInHowManyTextsItDropped) {
+    // 18 of 0x01..0x14 are dropped (not LF, not CR); a shared text counts for
+    // each entry that shows it.
+    std::string all;
+    for (int b = 1; b <= 0x14; ++b)
+        all.push_back(static_cast<char>(b));
+    std::string shared;
+    putU32(shared, 3);
+    putU32(shared, 0);
+    for (std::uint32_t i = 1; i <= 3; ++i) {
+        putU32(shared, i);
+        putU32(shared, i == 3 ? 36 : 32);
+    }
+    shared += std::string("a\x01" "b\0", 4) + std::string("\r\n\xFF\0", 4);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::uint64_t bytesDropped;
+        int textsDropped;
+    } cases[] = {
+        {"nothing dropped", defBytes({{1, "plain"}, {2, "Нова\xFF"}, {3, "two\r\nlines"}}), 0, 0},
+        {"control bytes in two texts", defBytes({{1, all}, {2, "x"}, {3, "\x14y\x01"}}), 20, 2},
+        {"a shared text counts per entry", shared, 2, 2},
+        {"in a later block of many texts", defBytes([] {
+             std::vector<Entry> e;
+             for (int i = 1; i <= 700; ++i)
+                 e.push_back({static_cast<std::uint32_t>(i), i == 650 ? "z\x02z\x03" : "t"});
+             return e;
+         }()),
+         2, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TStringTable t;
+        NullProgressDisplay none;
+        DroppedBytes dropped{99, 99};  // whatever it held is replaced
+        ParseDefFile(reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size(), t, none, &dropped);
+        EXPECT_EQ(dropped.bytes, c.bytesDropped);
+        EXPECT_EQ(dropped.texts, c.textsDropped);
+    }
 }
 
 TEST(DefFileParse, BackToBackTextsWithSurprisesInside) {
@@ -222,12 +263,15 @@ TEST(DefFileParse, BackToBackTextsWithSurprisesInside) {
         {"NUL inside the first text", {{1, std::string("ab\0cd", 5)}, {2, "ef"}}, {"ab", "ef"}},
         {"NUL inside a middle text", {{1, "a"}, {2, std::string("b\0\0c", 4)}, {3, "d"}}, {"a", "b", "d"}},
         {"dropped byte only in the last text", {{1, longText}, {2, "y\x01z"}}, {longText, "yz"}},
-        {"dropped byte after a long text", {{1, longText + "\xFF"}, {2, "q"}}, {longText, "q"}},
+        {"dropped byte after a long text", {{1, longText + "\x13"}, {2, "q"}}, {longText, "q"}},
+        {"line breaks and 0xFF are kept", {{1, longText + "\r\n\xFF"}, {2, "\n"}, {3, "\r"}},
+         {longText + "\r\n\xFF", "\n", "\r"}},
         {"empty texts", {{1, ""}, {2, ""}, {3, "r"}}, {"", "", "r"}},
         {"long clean texts", {{1, longText}, {2, longText}, {3, ""}}, {longText, longText, ""}},
         {"NUL inside a text of a later block", many(600, std::string("u\0v", 3)), manyWant(600, "u")},
         {"dropped byte in a text of a later block", many(513, "w\x02x"), manyWant(513, "wx")},
-        {"dropped byte in the last of many texts", many(700, "\xFFy"), manyWant(700, "y")},
+        {"dropped byte in the last of many texts", many(700, "\x11y"), manyWant(700, "y")},
+        {"0xFF, CR and LF in a text of a later block", many(600, "\xFF\r\n"), manyWant(600, "\xFF\r\n")},
     };
     for (const Case& c : cases) {
         const TStringTable t = loaded(defBytes(c.entries));
@@ -296,8 +340,45 @@ TEST_F(DefFileTest, RoundTripKeepsTextsAndIdsAndLaysOutPositionsAfresh) {
         EXPECT_EQ(back.Cells(2, r), std::to_string(pos));
         pos += std::string(texts[r]).size() + 1;
     }
-    EXPECT_EQ(back.Cells(3, 3), "line oneline two");  // CR LF are dropped on reading
+    EXPECT_EQ(back.Cells(3, 3), texts[3]);  // the line break the editor writes comes back
     EXPECT_EQ(back.Cells(3, 4), texts[4]);
+}
+
+TEST_F(DefFileTest, ACyrillicFileOpensAndSavesUnchanged) {
+    // "Новая игра" in windows-1251: its "я" is the byte 0xFF.
+    const std::string newGame = "\xCD\xEE\xE2\xE0\xFF \xE8\xE3\xF0\xE0";
+    const std::string original = defBytes({{1, newGame}, {2, "\xFF\xFF"}, {3, "две\r\nстроки"}});
+    const std::string p = write("ru.def", original);
+    TStringTable t;
+    DroppedBytes dropped{1, 1};
+    LoadDefFile(p, t, progress, &dropped);
+    EXPECT_EQ(t.Cells(3, 1), newGame);
+    EXPECT_EQ(dropped.bytes, 0u);
+    EXPECT_EQ(dropped.texts, 0);
+    SaveToFile(p, t, progress);
+    EXPECT_EQ(read(p), original);
+}
+
+TEST_F(DefFileTest, ReportingWhatWasDroppedLeavesTheProgressAsItWas) {
+    // The same calls, in the same order, with or without asking what was
+    // dropped, for a file the quick pass reads and for one it cannot.
+    for (const std::string& bytes : {numbered(250), defBytes({{1, "a\x01"}, {2, "b"}})}) {
+        const std::string p = write("p.def", bytes);
+        TStringTable t;
+        progress.log.clear();
+        LoadDefFile(p, t, progress);
+        const std::vector<std::string> without = progress.log;
+        progress.log.clear();
+        DroppedBytes dropped;
+        LoadDefFile(p, t, progress, &dropped);
+        EXPECT_EQ(progress.log, without);
+    }
+    // A load that fails leaves what the caller had.
+    TStringTable t;
+    DroppedBytes dropped{5, 1};
+    EXPECT_THROW(LoadDefFile(write("short.def", "abc"), t, progress, &dropped), DefFileError);
+    EXPECT_EQ(dropped.bytes, 5u);
+    EXPECT_EQ(dropped.texts, 1);
 }
 
 TEST(DefFileProgress, ReadingAndWritingTwoHundredFiftyStrings) {
@@ -369,32 +450,50 @@ TEST_F(DefFileTest, BrokenFilesFailCleanlyAndLeaveTheTableAsItWas) {
     indexTooLong[0] = 50;
     std::string over16Bits = numbered(2);
     over16Bits[2] = 1;
-    const std::string truncatedAt40 = numbered(300).substr(0, 8 + 8 * 300 + 39 * 9);
+    // 300 texts cut short after 351 of their bytes: texts 1-9 take 7 bytes,
+    // 10-45 take 8, so text 46 would begin at the very end.
+    const std::string cutInTheTexts = numbered(300).substr(0, 8 + 8 * 300 + 39 * 9);
+    const std::size_t text46At = 8 + 8 * 300 + 9 * 7 + 36 * 8;
 
-    const std::pair<std::string, std::string> cases[] = {
-        {"", "Read beyond end of file"},
-        {std::string("\x01\0\0", 3), "Read beyond end of file"},
-        {std::string(7, '\0'), "Read beyond end of file"},
-        {noNul, "Read beyond end of file"},
-        {offsetAtEnd, "Read beyond end of file"},
-        {offsetFar, "Read beyond end of file"},
-        {indexTooLong, "Read beyond end of file"},
-        {truncatedAt40, "Read beyond end of file"},
+    using Cause = DefFileError::Cause;
+    struct Case {
+        const char* what;
+        std::string bytes;
+        Cause cause;
+        int row;
+        std::uint64_t offset;
     };
-    int k = 0;
-    for (const auto& [bytes, want] : cases) {
+    const Case cases[] = {
+        {"empty file", "", Cause::HeaderCutShort, 0, 0},
+        {"3 bytes of a header", std::string("\x01\0\0", 3), Cause::HeaderCutShort, 0, 3},
+        {"7 bytes of a header", std::string(7, '\0'), Cause::HeaderCutShort, 0, 7},
+        {"last text without its 0x00", noNul, Cause::TextWithoutEnd, 1, 16},
+        {"text position at the end", offsetAtEnd, Cause::TextOffsetPastEnd, 1, offsetAtEnd.size()},
+        {"text position far past the end", offsetFar, Cause::TextOffsetPastEnd, 1, 0x7FFFFFFF},
+        {"count of 50 over an index of 3", indexTooLong, Cause::IndexCutShort, 6, 8 + 8 * 5},
+        {"cut short among the texts", cutInTheTexts, Cause::TextOffsetPastEnd, 46, text46At},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         TStringTable t;
         LoadDefFile(write("good.def", numbered(100)), t, progress);
         const TStringTable before = t;
         progress.log.clear();
-        EXPECT_EQ(loadError(write("bad" + std::to_string(k) + ".def", bytes), t), want) << "case " << k;
-        EXPECT_EQ(t.RowCount(), before.RowCount()) << "case " << k;
+        try {
+            LoadDefFile(write("bad.def", c.bytes), t, progress);
+            ADD_FAILURE() << "loaded";
+        } catch (const DefFileError& e) {
+            EXPECT_STREQ(e.what(), "Read beyond end of file");
+            EXPECT_EQ(e.cause(), c.cause);
+            EXPECT_EQ(e.row(), c.row);
+            EXPECT_EQ(e.offset(), c.offset);
+        }
+        EXPECT_EQ(t.RowCount(), before.RowCount());
         for (int r = 0; r < before.RowCount(); ++r)
-            for (int c = 0; c < 4; ++c)
-                ASSERT_EQ(t.Cells(c, r), before.Cells(c, r)) << "case " << k;
-        EXPECT_FALSE(progress.visible) << "case " << k;
+            for (int col = 0; col < 4; ++col)
+                ASSERT_EQ(t.Cells(col, r), before.Cells(col, r));
+        EXPECT_FALSE(progress.visible);
         EXPECT_EQ(progress.log.back(), "hide");
-        ++k;
     }
 
     // A count beyond 16 bits is refused, never cut down to its low bits.
@@ -421,7 +520,7 @@ std::vector<std::array<std::string, 4>> readPlainly(const std::string& bytes) {
         std::string text;
         for (std::size_t p = offset; bytes[p] != '\0'; ++p) {
             const auto b = static_cast<unsigned char>(bytes[p]);
-            if (b > 0x14 && b != 0xFF)
+            if (b > 0x14 || b == '\r' || b == '\n')
                 text.push_back(bytes[p]);
         }
         rows.push_back({PaddedOrdinal(static_cast<int>(i)), std::to_string(static_cast<std::int32_t>(u32(8 * i))),
@@ -468,7 +567,8 @@ TEST_F(DefFileTest, LargeFilesReadTheSameWhereverTheirSurprisesSit) {
     const std::pair<const char*, std::string> cases[] = {
         {"clean", defBytes(base)},
         {"dropped byte in the first half", with([](auto& e) { e[300].text[5] = '\x07'; })},
-        {"dropped byte in the second half", with([](auto& e) { e[17000].text[9] = '\xFF'; })},
+        {"dropped byte in the second half", with([](auto& e) { e[17000].text[9] = '\x10'; })},
+        {"CR, LF and 0xFF in the second half", with([](auto& e) { e[17000].text.replace(2, 3, "\r\n\xFF"); })},
         {"dropped byte in the very last text", with([](auto& e) { e.back().text[0] = '\x14'; })},
         {"NUL inside a text of the second half", with([](auto& e) { e[12345].text[3] = '\0'; })},
         {"NUL inside the text at the halfway mark", with([](auto& e) { e[9999].text[1] = '\0'; })},
@@ -558,22 +658,45 @@ TEST_F(DefFileTest, BrokenLargeFilesFailCleanlyWhereverTheyBreak) {
     setU32(secondHalfOffsetPastEnd, 8 + 8 * 18000 + 4, 0xFFFFFFF0u);
     std::string indexCut = good.substr(0, 8 + 8 * 15000);
 
-    int k = 0;
-    for (const std::string& bytes : {lastWithoutNul, firstHalfOffsetPastEnd, secondHalfOffsetPastEnd, indexCut}) {
+    using Cause = DefFileError::Cause;
+    struct Case {
+        const char* what;
+        const std::string& bytes;
+        Cause cause;
+        int row;
+    };
+    const Case cases[] = {
+        {"the last text without its 0x00", lastWithoutNul, Cause::TextWithoutEnd, 20000},
+        {"a text position past the end in the first half", firstHalfOffsetPastEnd, Cause::TextOffsetPastEnd, 101},
+        {"a text position past the end in the second half", secondHalfOffsetPastEnd, Cause::TextOffsetPastEnd, 18001},
+        {"the index cut short", indexCut, Cause::IndexCutShort, 15001},
+    };
+    auto failure = [&](const std::string& p, TStringTable& t) {
+        try {
+            LoadDefFile(p, t, progress);
+        } catch (const DefFileError& e) {
+            return std::string(e.what()) + " / cause " + std::to_string(static_cast<int>(e.cause())) + " / row " +
+                   std::to_string(e.row());
+        }
+        return std::string("loaded");
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string want = "Read beyond end of file / cause " + std::to_string(static_cast<int>(c.cause)) +
+                                 " / row " + std::to_string(c.row);
         TStringTable t;
         LoadDefFile(write("before.def", defBytes(largeEntries(5))), t, progress);
         t.SetCells(3, 2, "edited");
         const TStringTable before = t;
-        EXPECT_EQ(loadError(write("broken.def", bytes), t), "Read beyond end of file") << "case " << k;
-        ASSERT_EQ(t.RowCount(), before.RowCount()) << "case " << k;
+        EXPECT_EQ(failure(write("broken.def", c.bytes), t), want);
+        ASSERT_EQ(t.RowCount(), before.RowCount());
         for (int r = 0; r < before.RowCount(); ++r)
-            for (int c = 0; c < 4; ++c)
-                ASSERT_EQ(t.Cells(c, r), before.Cells(c, r)) << "case " << k << ", row " << r;
+            for (int col = 0; col < 4; ++col)
+                ASSERT_EQ(t.Cells(col, r), before.Cells(col, r)) << "row " << r;
         // A table with fewer rows than the file gets none of them.
         TStringTable small(3);
-        EXPECT_EQ(loadError(path("broken.def"), small), "Read beyond end of file") << "case " << k;
-        EXPECT_EQ(small.RowCount(), 3) << "case " << k;
-        ++k;
+        EXPECT_EQ(failure(path("broken.def"), small), want);
+        EXPECT_EQ(small.RowCount(), 3);
     }
 }
 
@@ -616,11 +739,12 @@ TEST_F(DefFileTest, OddLayoutsAreRefusedInBoundedTimeAndMemory) {
     struct Case {
         const char* what;
         std::string bytes;
+        int stopsAtRow;
     } cases[] = {
         // Each text on its own is fine; counted once per entry they would
         // take 64 GB and 256 GB as cells.
-        {"65,535 entries on one text of 1 MB", indexed(n, shared, std::string(1 << 20, 'a') + '\0')},
-        {"65,535 entries on one 4 MB text with dropped bytes", indexed(n, shared, dropped + '\0')},
+        {"65,535 entries on one text of 1 MB", indexed(n, shared, std::string(1 << 20, 'a') + '\0'), 257},
+        {"65,535 entries on one 4 MB text with dropped bytes", indexed(n, shared, dropped + '\0'), 65},
     };
     for (const Case& c : cases) {
         const std::string p = write("odd.def", c.bytes);
@@ -628,16 +752,23 @@ TEST_F(DefFileTest, OddLayoutsAreRefusedInBoundedTimeAndMemory) {
         t.SetCells(3, 1, "kept");
         const long long before = StatusBytes("VmRSS");
         ResetPeakMemory();
-        const auto start = std::chrono::steady_clock::now();
-        const std::string msg = loadError(p, t);
-        const auto took = std::chrono::steady_clock::now() - start;
+        DefFileError::Cause cause = DefFileError::Cause::Unspecified;
+        int row = 0;
+        try {
+            LoadDefFile(p, t, progress);
+        } catch (const DefFileError& e) {
+            cause = e.cause();
+            row = e.row();
+        }
         const long long grew = StatusBytes("VmHWM") - before;
-        EXPECT_NE(msg, "") << c.what;
+        // The work is bounded by the limit, not by entries x length: the load
+        // stops at the first entry whose text passes 256 MB in all, having
+        // looked at no more than that.
+        EXPECT_EQ(cause, DefFileError::Cause::TextsTooLarge) << c.what;
+        EXPECT_EQ(row, c.stopsAtRow) << c.what;
         EXPECT_EQ(t.Cells(3, 1), "kept") << c.what;
         EXPECT_EQ(t.RowCount(), 2) << c.what;
         EXPECT_LT(grew, 64 << 20) << c.what << ": the process grew by " << grew / (1 << 20) << " MB";
-        // Not a measure of speed: a limit that turns a runaway load into a failure.
-        EXPECT_LT(took, std::chrono::seconds(10)) << c.what;
         ::unlink(p.c_str());
     }
 }
@@ -752,33 +883,62 @@ TStringTable SharingOneText(const std::string& text, const std::vector<std::uint
 }
 }  // namespace
 
-TEST_F(DefFileTest, SaveRefusesATableWhosePositionsWouldPass4GiB) {
-    // 65,535 rows sharing one text of 70,000 bytes: a file of 4.6 GB, held in 70 KB.
-    const TStringTable t = SharingOneText(std::string(70000, 'x'), std::vector<std::uint32_t>(65535, 70000));
-    const std::string p = write("keep.def", "old");
-    const std::string msg = saveError(p, t);
-    EXPECT_NE(msg.find("4096 MB"), std::string::npos) << msg;
-    EXPECT_EQ(read(p), "old");
-    EXPECT_EQ(entries(), std::vector<std::string>{"keep.def"});
+TEST_F(DefFileTest, SaveRefusesAFileTheReaderWouldRefuse) {
+    // 65,535 entries sharing one 4,096-byte text: a file of 528 KB that opens,
+    // and would be saved as 269,021,183 bytes, over the reader's 256 MB.
+    const int n = 65535;
+    const std::string opened = write("shared.def", indexed(n, [](int) { return 8 + 8 * 65535; },
+                                                           std::string(4096, 's') + '\0'));
+    TStringTable t;
+    LoadDefFile(opened, t, progress);
+    ASSERT_EQ(t.RowCount(), n + 1);
+    const std::string before = read(opened);
+    progress.log.clear();
+    EXPECT_EQ(saveError(opened, t),
+              "Too large to save as a def file: it would take 257 MB (269,021,183 bytes), and a def file may take "
+              "at most 256 MB");
+    EXPECT_EQ(read(opened), before);
+    EXPECT_EQ(entries(), std::vector<std::string>{"shared.def"});
     EXPECT_TRUE(progress.log.empty());
     NullProgressDisplay none;
-    EXPECT_THROW(BuildDefFile(t, none), DefFileError);
+    try {
+        BuildDefFile(t, none);
+        ADD_FAILURE() << "built";
+    } catch (const DefFileError& e) {
+        EXPECT_EQ(e.cause(), DefFileError::Cause::SaveTooLarge);
+        EXPECT_EQ(e.offset(), 269021183u);
+    }
+
+    // Far beyond: 65,535 rows of 70,000 bytes, a file of 4.6 GB held in 70 KB.
+    const TStringTable huge = SharingOneText(std::string(70000, 'x'), std::vector<std::uint32_t>(65535, 70000));
+    EXPECT_EQ(saveError(path("huge.def"), huge),
+              "Too large to save as a def file: it would take 4376 MB (4,588,039,823 bytes), and a def file may take "
+              "at most 256 MB");
+    EXPECT_EQ(entries(), std::vector<std::string>{"shared.def"});
 }
 
-TEST(DefFileSize, PositionsMayReachButNotPass4GiB) {
-    // Rows whose file comes to exactly 4 GiB, then to one byte more.
+TEST(DefFileSize, AFileMayReachButNotPassTheReadersLimit) {
+    // Rows whose file comes to exactly the limit, then to one byte more, which
+    // reads as over it.
     const int n = 65535;
-    const std::uint64_t texts = kMaxSavedBytes - (8 + 8 * std::uint64_t{n});
+    const std::uint64_t texts = kMaxDefFileBytes - (8 + 8 * std::uint64_t{n});
     const std::size_t each = static_cast<std::size_t>(texts / n) - 1;
     const std::size_t last = static_cast<std::size_t>(texts - std::uint64_t{n - 1} * (each + 1)) - 1;
     for (const std::size_t extra : {0, 1}) {
         std::vector<std::uint32_t> lengths(n - 1, static_cast<std::uint32_t>(each));
         lengths.push_back(static_cast<std::uint32_t>(last + extra));
         const TStringTable t = SharingOneText(std::string(last + extra, '\0'), lengths);
-        if (extra == 0)
-            EXPECT_EQ(DefFileSize(t), kMaxSavedBytes);
-        else
-            EXPECT_THROW(DefFileSize(t), DefFileError);
+        if (extra == 0) {
+            EXPECT_EQ(DefFileSize(t), kMaxDefFileBytes);
+        } else {
+            try {
+                DefFileSize(t);
+                ADD_FAILURE() << "measured";
+            } catch (const DefFileError& e) {
+                EXPECT_STREQ(e.what(), "Too large to save as a def file: it would take 257 MB (268,435,457 bytes), "
+                                       "and a def file may take at most 256 MB");
+            }
+        }
     }
 }
 

@@ -5,12 +5,12 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
-#include <iostream>
 #include <functional>
 #include <linux/fs.h>
 #include <poll.h>
@@ -31,13 +31,13 @@
 
 namespace {
 
-// Each odd file must be dealt with within a second (the call itself takes
-// microseconds) and without growing the process by more than 64 MB.
-constexpr auto kCallLimit = std::chrono::seconds(1);
+// Each odd file must be dealt with without growing the process by more than
+// 64 MB. Its time is not measured (the bench does that): the only clock here
+// tells a hang (a FIFO opened for reading waits for ever) from an answer. The
+// calls take microseconds, so a minute cannot be reached by a slow machine,
+// a sanitizer or a parallel run, only by a call that waits.
 constexpr long kMaxGrowthKb = 64 * 1024;
-// A child that has not answered after this long is taken to hang, and killed.
-// Wider than kCallLimit by what a fork costs under a sanitizer on a busy machine.
-constexpr auto kAnswerLimit = std::chrono::seconds(3);
+constexpr auto kAnswerLimit = std::chrono::seconds(60);
 
 // A field of kB from /proc/<pid>/status ("VmHWM", "VmRSS"), or -1.
 long statusKb(const std::string& pid, const char* field) {
@@ -56,9 +56,9 @@ struct Outcome {
     bool answered = false;  // within kAnswerLimit
     std::string said;       // what the call returned, or its error text
     long grownKb = 0;       // how much the peak resident memory grew
-    std::chrono::microseconds took{0};  // how long the call itself ran
+    std::chrono::microseconds took{0};  // how long the call itself ran, for the message
 
-    bool inBounds() const { return answered && took < kCallLimit && grownKb < kMaxGrowthKb; }
+    bool inBounds() const { return answered && grownKb < kMaxGrowthKb; }
 };
 
 std::ostream& operator<<(std::ostream& os, const Outcome& o) {
@@ -185,7 +185,7 @@ int openDescriptors() {
 }
 
 class FileAccessTest : public ::testing::Test {
-protected:
+public:
     void SetUp() override {
         char tmpl[] = "/tmp/darvel-fileaccess.XXXXXX";
         ASSERT_NE(::mkdtemp(tmpl), nullptr);
@@ -263,6 +263,13 @@ TEST_F(FileAccessTest, OddFilesAreRefusedAtOnceWithoutMemory) {
         {"socket", [&] { makeSocket(path("sock.def")); return path("sock.def"); }, 256 * kMB, "Not a regular file"},
         {"folder", [&] { ::mkdir(path("folder.def").c_str(), 0755); return path("folder.def"); }, 256 * kMB,
          "File access denied"},
+        {"symlink to a folder",
+         [&] {
+             ::mkdir(path("folder2").c_str(), 0755);
+             ::symlink("folder2", path("folder-link.def").c_str());
+             return path("folder-link.def");
+         },
+         256 * kMB, "File access denied"},
         {"sparse 4 GB file",
          [&] {
              const int fd = ::open(path("sparse.def").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
@@ -348,6 +355,9 @@ TEST_F(FileAccessTest, FileChangingWhileReadIsReadAsItWasWhenOpened) {
             got = "read " + std::to_string(bytes.size()) + " bytes" + (bytes == original ? " as they were" : "");
         } catch (const DefFileError& e) {
             got = e.what();
+            // Told apart from a def file that is itself too short.
+            EXPECT_EQ(e.cause(), DefFileError::Cause::FileCutWhileRead);
+            EXPECT_LT(e.offset(), original.size());
         }
         deffile_testing::SetReadFunction(nullptr);
         EXPECT_TRUE(g_changingFile.empty()) << "the file was never read";
@@ -357,36 +367,45 @@ TEST_F(FileAccessTest, FileChangingWhileReadIsReadAsItWasWhenOpened) {
 
 // ---- Replacing -------------------------------------------------------------
 
+struct OddTarget {
+    const char* what;
+    const char* name;
+    const char* want;
+};
+
+// Saving over each odd target, directly and through SaveToFile, is refused at
+// once and leaves the target and the folder as they were.
+void ExpectSavesRefused(FileAccessTest& test, const std::vector<OddTarget>& cases);
+
 TEST_F(FileAccessTest, SaveRefusesWhatIsNotARegularFileAndLeavesItAlone) {
+    ASSERT_EQ(::mkfifo(path("fifo.def").c_str(), 0666), 0);
+    ASSERT_TRUE(makeSocket(path("sock.def")));
+    ASSERT_EQ(::symlink("fifo.def", path("to-fifo.def").c_str()), 0);
+    ASSERT_EQ(::mkdir(path("folder.def").c_str(), 0755), 0);
+    ExpectSavesRefused(*this, {
+                                  {"FIFO", "fifo.def", "Not a regular file"},
+                                  {"symlink to a FIFO", "to-fifo.def", "Not a regular file"},
+                                  {"socket", "sock.def", "Not a regular file"},
+                                  {"folder", "folder.def", "File access denied"},
+                              });
+}
+
+TEST_F(FileAccessTest, SaveRefusesADeviceAndLeavesItAlone) {
     // Device nodes of our own making: a test must never risk /dev itself.
-    const bool haveDevice = ::mknod(path("null.def").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
-    ::mkfifo(path("fifo.def").c_str(), 0666);
-    const bool haveSocket = makeSocket(path("sock.def"));
-    ::symlink("fifo.def", path("to-fifo.def").c_str());
-    ::symlink("null.def", path("to-null.def").c_str());
-    ::mkdir(path("folder.def").c_str(), 0755);
-    struct Case {
-        const char* what;
-        const char* name;
-        bool needed;  // whether this machine could make the odd file
-        const char* want;
-    };
-    const Case cases[] = {
-        {"FIFO", "fifo.def", true, "Not a regular file"},
-        {"symlink to a FIFO", "to-fifo.def", true, "Not a regular file"},
-        {"device", "null.def", haveDevice, "Not a regular file"},
-        {"symlink to a device", "to-null.def", haveDevice, "Not a regular file"},
-        {"socket", "sock.def", haveSocket, "Not a regular file"},
-        {"folder", "folder.def", true, "File access denied"},
-    };
-    const std::vector<std::string> before = entries();
-    for (const Case& c : cases) {
+    if (::mknod(path("null.def").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+        GTEST_SKIP() << "making a device node takes a privilege this machine does not give: " << std::strerror(errno);
+    ASSERT_EQ(::symlink("null.def", path("to-null.def").c_str()), 0);
+    ExpectSavesRefused(*this, {
+                                  {"device", "null.def", "Not a regular file"},
+                                  {"symlink to a device", "to-null.def", "Not a regular file"},
+                              });
+}
+
+void ExpectSavesRefused(FileAccessTest& test, const std::vector<OddTarget>& cases) {
+    auto path = [&](const std::string& name) { return test.path(name); };
+    const std::vector<std::string> before = test.entries();
+    for (const OddTarget& c : cases) {
         SCOPED_TRACE(c.what);
-        if (!c.needed) {
-            // Making a device node takes a privilege that a container may lack.
-            std::cout << "[ SKIPPED  ] " << c.what << ": could not make one here\n";
-            continue;
-        }
         struct stat was {};
         ASSERT_EQ(::stat(path(c.name).c_str(), &was), 0);
         const Outcome viaReplacement = runBounded([&] {
@@ -406,7 +425,7 @@ TEST_F(FileAccessTest, SaveRefusesWhatIsNotARegularFileAndLeavesItAlone) {
         ASSERT_EQ(::stat(path(c.name).c_str(), &now), 0);
         EXPECT_EQ(now.st_mode & S_IFMT, was.st_mode & S_IFMT);
         EXPECT_EQ(now.st_ino, was.st_ino);
-        EXPECT_EQ(entries(), before);
+        EXPECT_EQ(test.entries(), before);
     }
 }
 
@@ -524,14 +543,23 @@ TEST_F(FileAccessTest, OnlyStaleTemporariesOfOurOwnNamingAreRemoved) {
         long ageSeconds;
         bool removed;
     };
+    // Only a temporary of exactly our naming whose writer is known to be dead
+    // goes; age alone never removes anything.
     const Case cases[] = {
         {"writer died on this host", ".darvel-save." + host + "." + deadPid + ".aB3dE6", 0, true},
+        {"writer died on this host, a day ago", ".darvel-save." + host + "." + deadPid + ".zZ09Aa", 86400, true},
         {"writer still running", ".darvel-save." + host + "." + livePid + ".aB3dE7", 0, false},
-        {"writer running, untouched for an hour", ".darvel-save." + host + "." + livePid + ".aB3dE8", 3600, true},
+        {"writer running, untouched for an hour", ".darvel-save." + host + "." + livePid + ".aB3dE8", 3600, false},
         {"another host's, fresh", ".darvel-save.elsewhere.example." + deadPid + ".aB3dE9", 0, false},
-        {"another host's, untouched for an hour", ".darvel-save.elsewhere." + deadPid + ".aB3dEA", 3600, true},
+        {"another host's, untouched for an hour", ".darvel-save.elsewhere." + deadPid + ".aB3dEA", 3600, false},
         {"not our naming, old", ".keep.def.aB3dEB", 3600, false},
+        {"a user's notes, touched an hour ago", ".darvel-save.notes", 3600, false},
         {"our prefix but no pid, fresh", ".darvel-save.whatever", 0, false},
+        {"five letters", ".darvel-save." + host + "." + deadPid + ".aB3dE", 3600, false},
+        {"seven letters", ".darvel-save." + host + "." + deadPid + ".aB3dE6x", 3600, false},
+        {"a letter outside our set", ".darvel-save." + host + "." + deadPid + ".aB3-E6", 3600, false},
+        {"something after the letters", ".darvel-save." + host + "." + deadPid + ".aB3dE6.bak", 3600, false},
+        {"our copy of a hard-linked file's old content", "keep.def.darvel-old", 86400, false},
     };
     for (const Case& c : cases) {
         write(c.name, "debris");
@@ -630,6 +658,278 @@ TEST_F(FileAccessTest, SaveKeepsHardLinks) {
     EXPECT_EQ(entries(), (std::vector<std::string>{"a.def", "b.def", "sym.def"}));
 }
 
+// The rewrite of a hard-linked file stops inside a pwrite(2), having written
+// half of it, tells the test, and waits to be killed.
+int g_pwritesBeforeStop = 0;
+ssize_t stoppingPwrite(int fd, const void* buf, size_t count, off_t at) {
+    if (g_pwritesBeforeStop-- > 0)
+        return ::pwrite(fd, buf, count, at);
+    const ssize_t n = ::pwrite(fd, buf, count / 2, at);
+    (void)!::write(g_stoppedWriterSignal, "w", 1);
+    for (;;)
+        ::pause();
+    return n;
+}
+
+TEST_F(FileAccessTest, HardLinkedSaveKilledAnywhereLeavesACompleteCopy) {
+    // 2.5 MB of old content, 3.5 MB of new: the copy aside takes 3 writes of
+    // up to 1 MB, the rewrite 4. The save is killed inside each write in turn,
+    // then let run to its end. At every point, the file holds the old content
+    // or the new whole, or a copy beside it holds the old content whole.
+    const std::string oldContent(5 * kMB / 2 + 11, 'o');
+    const std::string newContent(7 * kMB / 2 + 5, 'n');
+    const std::string copyName = "b.def.darvel-old";
+    for (const bool unnamed : {true, false}) {
+        int killedMidRewrite = 0;
+        bool finished = false;
+        for (int stopAt = 0; !finished && stopAt < 20; ++stopAt) {
+            SCOPED_TRACE("killed in write " + std::to_string(stopAt + 1) + (unnamed ? "" : ", named temporaries"));
+            for (const std::string& name : entries())
+                ::unlink(path(name).c_str());
+            const std::string a = write("a.def", oldContent);
+            ASSERT_EQ(::link(a.c_str(), path("b.def").c_str()), 0);
+            int sig[2];
+            ASSERT_EQ(::pipe(sig), 0);
+            const pid_t child = ::fork();
+            if (child == 0) {
+                ::close(sig[0]);
+                g_stoppedWriterSignal = sig[1];
+                g_pwritesBeforeStop = stopAt;
+                deffile_testing::SetUnnamedTemporaries(unnamed);
+                deffile_testing::SetPwriteFunction(stoppingPwrite);
+                try {
+                    replaceWith(path("b.def"), newContent);
+                } catch (...) {
+                    ::_exit(1);
+                }
+                ::_exit(0);
+            }
+            ::close(sig[1]);
+            pollfd pfd{sig[0], POLLIN, 0};
+            char got = 0;
+            const bool answered =
+                ::poll(&pfd, 1, static_cast<int>(std::chrono::milliseconds(kAnswerLimit).count())) == 1;
+            const bool stopped = answered && ::read(sig[0], &got, 1) == 1;
+            ::close(sig[0]);
+            if (!answered || stopped)
+                ::kill(child, SIGKILL);
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            ASSERT_TRUE(answered) << "the save neither stopped nor ended";
+            if (!stopped) {
+                ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the save failed";
+                finished = true;
+            }
+
+            struct stat sa {}, sb {};
+            ASSERT_EQ(::stat(a.c_str(), &sa), 0);
+            ASSERT_EQ(::stat(path("b.def").c_str(), &sb), 0);
+            EXPECT_EQ(sa.st_ino, sb.st_ino);
+            EXPECT_EQ(sa.st_nlink, 2u);
+            const std::string now = readFile(a);
+            const std::vector<std::string> left = entries();
+            const bool copyKept = std::find(left.begin(), left.end(), copyName) != left.end();
+            if (copyKept) {
+                EXPECT_EQ(readFile(path(copyName)), oldContent) << "the copy beside the file is not the old content";
+            }
+            if (finished) {
+                EXPECT_EQ(now, newContent);
+                EXPECT_EQ(left, (std::vector<std::string>{"a.def", "b.def"}));
+            } else if (now != oldContent && now != newContent) {
+                EXPECT_TRUE(copyKept) << "half rewritten, and no complete copy under any name";
+                ++killedMidRewrite;
+            }
+            // Nothing else is left but a temporary of our naming, which a
+            // later save removes since its writer is dead.
+            for (const std::string& name : left) {
+                if (name != "a.def" && name != "b.def" && name != copyName) {
+                    EXPECT_TRUE(!unnamed && name.rfind(".darvel-save.", 0) == 0) << name;
+                }
+            }
+            if (!unnamed && !finished) {
+                replaceWith(path("other.def"), "x");
+                for (const std::string& name : entries())
+                    EXPECT_NE(name.rfind(".darvel-save.", 0), 0u) << name;
+            }
+        }
+        EXPECT_TRUE(finished);
+        EXPECT_EQ(killedMidRewrite, 4) << "every write of the rewrite was interrupted once";
+    }
+}
+
+TEST_F(FileAccessTest, AnEarlierCopyOfOldContentIsNeverReplaced) {
+    // A copy left by an earlier crash may be the only one of its content.
+    const std::string a = write("a.def", "old");
+    ASSERT_EQ(::link(a.c_str(), path("b.def").c_str()), 0);
+    write("a.def.darvel-old", "from an earlier crash");
+    write("a.def.darvel-old.2", "from another");
+    g_pwritesBeforeStop = 1;  // the copy aside, then stop inside the rewrite
+    int sig[2];
+    ASSERT_EQ(::pipe(sig), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(sig[0]);
+        g_stoppedWriterSignal = sig[1];
+        deffile_testing::SetPwriteFunction(stoppingPwrite);
+        replaceWith(a, "new content");
+        ::_exit(0);
+    }
+    ::close(sig[1]);
+    char got = 0;
+    pollfd pfd{sig[0], POLLIN, 0};
+    const bool stopped = ::poll(&pfd, 1, static_cast<int>(std::chrono::milliseconds(kAnswerLimit).count())) == 1 &&
+                         ::read(sig[0], &got, 1) == 1;
+    ::close(sig[0]);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ASSERT_TRUE(stopped);
+    EXPECT_EQ(readFile(path("a.def.darvel-old")), "from an earlier crash");
+    EXPECT_EQ(readFile(path("a.def.darvel-old.2")), "from another");
+    EXPECT_EQ(readFile(path("a.def.darvel-old.3")), "old");
+}
+
+// pwrite(2) that fails with EIO from a given call on, a given number of times.
+int g_pwritesBeforeFailure = 0;
+int g_pwriteFailures = 0;
+ssize_t failingPwrite(int fd, const void* buf, size_t count, off_t at) {
+    if (g_pwritesBeforeFailure-- > 0 || g_pwriteFailures-- <= 0)
+        return ::pwrite(fd, buf, count, at);
+    errno = EIO;
+    return -1;
+}
+
+TEST_F(FileAccessTest, HardLinkedSaveThatFailsPutsTheOldContentBackOrSaysWhereItIs) {
+    const std::string oldContent(5 * kMB / 2, 'o');
+    const std::string newContent(7 * kMB / 2, 'n');
+    // Shortened to take its ending, never inside a character.
+    // A name of 255 bytes, "x" and 125 "é", where the copy's ending would cut
+    // the name inside an "é" (byte 244 is the second of one).
+    std::string longName = "x";
+    for (int k = 0; k < 125; ++k)
+        longName += "\xC3\xA9";
+    longName += ".def";
+    ASSERT_EQ(longName.size(), 255u);
+    ASSERT_EQ(static_cast<unsigned char>(longName[244]), 0xA9);
+    const std::string longCopy = longName.substr(0, 243) + ".darvel-old";
+    struct Case {
+        const char* what;
+        std::string name;
+        int before;    // pwrites that succeed first
+        int failures;  // then as many that fail
+        std::string want;
+        std::string copyLeft;  // "" for none
+    };
+    const Case cases[] = {
+        {"copying aside fails: nothing touched", "b.def", 1, 1, "I/O error 5", ""},
+        {"the rewrite fails: the old content is put back", "b.def", 4, 1, "I/O error 5", ""},
+        {"putting it back fails too: the copy is named", "b.def", 4, 1000,
+         "I/O error 5; the old content is kept in \"" + dir + "/b.def.darvel-old\"", "b.def.darvel-old"},
+        {"a long name: its copy's name is shortened", longName, 4, 1000,
+         "I/O error 5; the old content is kept in \"" + dir + "/" + longCopy + "\"", longCopy},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::string& name : entries())
+            ::unlink(path(name).c_str());
+        const std::string a = write("a.def", oldContent);
+        ASSERT_EQ(::link(a.c_str(), path(c.name).c_str()), 0);
+        g_pwritesBeforeFailure = c.before;
+        g_pwriteFailures = c.failures;
+        deffile_testing::SetPwriteFunction(failingPwrite);
+        std::string said = "saved";
+        try {
+            replaceWith(path(c.name), newContent);
+        } catch (const DefFileError& e) {
+            said = e.what();
+        }
+        deffile_testing::SetPwriteFunction(nullptr);
+        std::vector<std::string> want = {"a.def", c.name};
+        if (!c.copyLeft.empty()) {
+            want.push_back(c.copyLeft);
+            EXPECT_EQ(readFile(path(c.copyLeft)), oldContent);
+        } else {
+            EXPECT_EQ(readFile(a), oldContent);
+        }
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(entries(), want);
+        EXPECT_EQ(said, c.want);
+    }
+}
+
+TEST_F(FileAccessTest, AHardLinkedFileThatCannotBeReadIsNotRewritten) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads any file";
+    const std::string a = write("a.def", "old");
+    ASSERT_EQ(::link(a.c_str(), path("b.def").c_str()), 0);
+    ASSERT_EQ(::chmod(a.c_str(), 0200), 0);
+    std::string said = "saved";
+    try {
+        replaceWith(a, "new");
+    } catch (const DefFileError& e) {
+        said = e.what();
+    }
+    EXPECT_EQ(said, "File access denied");
+    ASSERT_EQ(::chmod(a.c_str(), 0600), 0);
+    EXPECT_EQ(readFile(a), "old");
+}
+
+// A default ACL of the three base entries, in the kernel's xattr layout.
+bool setDefaultAcl(const std::string& folder, unsigned user, unsigned group, unsigned other) {
+    struct Entry {
+        std::uint16_t tag, perm;
+        std::uint32_t id;
+    };
+    struct {
+        std::uint32_t version = 2;
+        Entry entries[3];
+    } acl;
+    acl.entries[0] = {0x01, static_cast<std::uint16_t>(user), 0xFFFFFFFFu};    // owner
+    acl.entries[1] = {0x04, static_cast<std::uint16_t>(group), 0xFFFFFFFFu};   // owning group
+    acl.entries[2] = {0x20, static_cast<std::uint16_t>(other), 0xFFFFFFFFu};   // others
+    return ::setxattr(folder.c_str(), "system.posix_acl_default", &acl, sizeof acl, 0) == 0;
+}
+
+TEST_F(FileAccessTest, ANewFileTakesTheModeTheUmaskOrTheFolderGives) {
+    struct Case {
+        const char* what;
+        mode_t umask;
+        bool aclFolder;  // in a folder whose default ACL gives rw-rw-r--
+        mode_t want;
+    };
+    const Case cases[] = {
+        {"umask 022", 022, false, 0644},
+        {"umask 027", 027, false, 0640},
+        {"umask 0", 0, false, 0666},
+        {"umask 077 in a folder whose default ACL gives rw-rw-r--", 077, true, 0664},
+    };
+    ASSERT_EQ(::mkdir(path("acl").c_str(), 0755), 0);
+    const bool haveAcl = setDefaultAcl(path("acl"), 6, 6, 4);
+    for (const bool unnamed : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (unnamed ? "" : ", named temporary"));
+            if (c.aclFolder && !haveAcl) {
+                ADD_FAILURE() << "this file system refuses default ACLs: " << std::strerror(errno);
+                continue;
+            }
+            const std::string p = c.aclFolder ? path("acl/new.def") : path("new.def");
+            ::unlink(p.c_str());
+            deffile_testing::SetUnnamedTemporaries(unnamed);
+            const mode_t old = ::umask(c.umask);
+            replaceWith(p, "new");
+            ::umask(old);
+            struct stat st {};
+            ASSERT_EQ(::stat(p.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, c.want);
+            // Replacing it keeps that mode, whatever the umask is then.
+            const mode_t other = ::umask(0077);
+            replaceWith(p, "newer");
+            ::umask(other);
+            ASSERT_EQ(::stat(p.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, c.want);
+        }
+    }
+}
+
 TEST_F(FileAccessTest, WritableFileInAFolderThatCannotBeWritten) {
     const std::string folder = path("locked");
     ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
@@ -650,7 +950,7 @@ TEST_F(FileAccessTest, WritableFileInAFolderThatCannotBeWritten) {
     };
     const Case cases[] = {
         {"writable file: the folder is named", p, "Folder \"" + folder + "\" cannot be written"},
-        {"new file: access denied as ever", folder + "/new.def", "File access denied"},
+        {"new file: the folder is named too", folder + "/new.def", "Folder \"" + folder + "\" cannot be written"},
     };
     const int descriptors = openDescriptors();
     for (const bool unnamed : {true, false}) {
