@@ -112,8 +112,14 @@ void checkAgainstReader(const DefCheckReport& r, const unsigned char* data, std:
     }
     // "Saving it unchanged gives the same bytes" exactly when it does.
     NullProgressDisplay progress;
-    const std::string saved = BuildDefFile(table, progress);
-    const bool same = saved.size() == size && std::memcmp(saved.data(), data, size) == 0;
+    bool same = false;
+    try {
+        const std::string saved = BuildDefFile(table, progress);
+        same = saved.size() == size && std::memcmp(saved.data(), data, size) == 0;
+    } catch (const DefFileError& e) {
+        if (e.cause() != DefFileError::Cause::SaveTooLarge)
+            throw;
+    }
     if (r.canonicalLayout != same)
         fail(std::string("the checker says saving gives ") + (r.canonicalLayout ? "the same" : "other") +
              " bytes; saving gives " + (same ? "the same" : "other") + " bytes");

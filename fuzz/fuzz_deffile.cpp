@@ -49,7 +49,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // What was read writes back and reads again to the same texts and IDs.
     NullProgressDisplay progress;
-    const std::string bytes = BuildDefFile(table, progress);
+    std::string bytes;
+    try {
+        bytes = BuildDefFile(table, progress);
+    } catch (const DefFileError& e) {
+        // Many entries sharing one long text can open and still be too
+        // large to save within the reader's limit: refused, never written.
+        if (e.cause() != DefFileError::Cause::SaveTooLarge)
+            std::abort();
+        return 0;
+    }
     TStringTable again;
     ParseDefFile(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), again, progress);
     if (again.RowCount() != table.RowCount())

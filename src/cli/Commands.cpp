@@ -445,8 +445,7 @@ int RunCheck(const CheckOptions& options) {
         if (r.dropped.size() > kListed)
             out += "  and " + std::to_string(r.dropped.size() - kListed) + " more texts\n";
     }
-    out += r.canonicalLayout ? "layout: as the writer lays it out (saving it unchanged gives the same bytes)\n"
-                             : "layout: not as the writer lays it out (saving it unchanged gives other bytes)\n";
+    out += "layout: " + DescribeLayout(r) + "\n";
     writeStdout(out);
     return 0;
 }
