@@ -5,38 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "DefBytes.h"
 #include "table/DefCheck.h"
 #include "table/DefFile.h"
 
 namespace {
 
-struct Text {
-    std::int32_t id;
-    std::string bytes;
-};
-
-void putU32(std::string& out, std::uint32_t v) {
-    for (int k = 0; k < 4; ++k)
-        out.push_back(static_cast<char>((v >> (8 * k)) & 0xFF));
-}
+using testdef::putU32;
+using Text = testdef::Entry;
 
 // Laid out as the writer lays it out.
-std::string canonical(const std::vector<Text>& texts) {
-    std::string out;
-    putU32(out, static_cast<std::uint32_t>(texts.size()));
-    putU32(out, 0);
-    std::uint32_t pos = 8 + 8 * static_cast<std::uint32_t>(texts.size());
-    for (const Text& t : texts) {
-        putU32(out, static_cast<std::uint32_t>(t.id));
-        putU32(out, pos);
-        pos += static_cast<std::uint32_t>(t.bytes.size()) + 1;
-    }
-    for (const Text& t : texts) {
-        out += t.bytes;
-        out.push_back('\0');
-    }
-    return out;
-}
+const auto& canonical = testdef::defBytes;
 
 // An index of (id, offset) over given text bytes placed right after it.
 std::string withIndex(const std::vector<std::pair<std::int32_t, std::uint32_t>>& index, const std::string& texts,

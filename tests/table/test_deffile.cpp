@@ -22,6 +22,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "DefBytes.h"
 #include "table/DefFile.h"
 
 namespace {
@@ -41,33 +42,9 @@ public:
     void RepaintGauge() override { log.push_back("repaint gauge"); }
 };
 
-void putU32(std::string& s, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-}
-
-struct Entry {
-    std::uint32_t id;
-    std::string text;
-};
-
-// A def file laid out as the writer does: index, then texts back to back.
-std::string defBytes(const std::vector<Entry>& entries) {
-    std::string s;
-    putU32(s, static_cast<std::uint32_t>(entries.size()));
-    putU32(s, 0);
-    std::uint32_t pos = static_cast<std::uint32_t>(8 + 8 * entries.size());
-    for (const Entry& e : entries) {
-        putU32(s, e.id);
-        putU32(s, pos);
-        pos += static_cast<std::uint32_t>(e.text.size() + 1);
-    }
-    for (const Entry& e : entries) {
-        s += e.text;
-        s.push_back('\0');
-    }
-    return s;
-}
+using testdef::defBytes;
+using testdef::Entry;
+using testdef::putU32;
 
 std::string numbered(int n) {
     std::vector<Entry> e;

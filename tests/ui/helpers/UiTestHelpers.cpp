@@ -28,30 +28,7 @@ void EnsureRuntimeDir() {
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.path()));
 }
 
-namespace {
-void put32(std::string& out, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-}
-}  // namespace
-
-std::string DefFileBytes(const std::vector<DefString>& strings) {
-    std::string out;
-    const auto n = static_cast<std::uint32_t>(strings.size());
-    put32(out, n);
-    put32(out, 0);
-    std::uint32_t pos = (n + 1) * 8;
-    for (const DefString& s : strings) {
-        put32(out, static_cast<std::uint32_t>(s.id));
-        put32(out, pos);
-        pos += static_cast<std::uint32_t>(s.text.size()) + 1;
-    }
-    for (const DefString& s : strings) {
-        out += s.text;
-        out.push_back('\0');
-    }
-    return out;
-}
+std::string DefFileBytes(const std::vector<DefString>& strings) { return testdef::defBytes(strings); }
 
 bool WriteFile(const QString& path, const std::string& bytes) {
     QFile f(path);

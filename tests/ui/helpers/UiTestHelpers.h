@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "DefBytes.h"
+
 // Shared by the window tests: def file fixtures, typing any character,
 // and scripted answers to the program's modal dialogs.
 
@@ -28,10 +30,7 @@ namespace uitest {
 void EnsureRuntimeDir();
 
 // One string of a def file fixture.
-struct DefString {
-    std::int32_t id;
-    std::string text;  // the bytes, without the terminating NUL
-};
+using DefString = testdef::Entry;
 
 // The bytes of a def file holding the strings in order, texts back to back
 // after the index.
