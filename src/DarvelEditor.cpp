@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <cstdio>
 
+#include <QSettings>
+
 #include "Application.h"
 #include "CommandLine.h"
 #include "Unit1.h"
@@ -44,5 +46,17 @@ int main(int argc, char** argv) {
 
     form1.show();
     CommandLine::OpenWhenRunning(form1, command.options);
-    return app.exec();
+    const int exitCode = app.exec();
+    // The run is over once the main window has closed, but tearing the
+    // windows down would now have the toolkit's file dialogs write their own
+    // state (view mode, sidebar, history) into the toolkit's settings file,
+    // which every program of the toolkit shares: under a lock file, waiting
+    // with growing pauses for as long as another program holds that lock,
+    // then flushed to disk, once for each dialog. Our dialogs start from the
+    // folder and name the program gives them each time, so that state is not
+    // ours to keep: from here on those settings go to a folder that cannot
+    // exist, and the process ends at once. (The program's own settings are
+    // written when they are chosen.)
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
+    return exitCode;
 }
