@@ -65,8 +65,12 @@ private:
     int current_ = 0;
 };
 
+// A dialog-type window, not modal: the X11 platform declares only dialogs and
+// tool windows as belonging to their parent (WM_TRANSIENT_FOR), so that a
+// window manager keeps it over the main window and with it; a plain
+// Qt::Window would stand alone.
 TfrmImport::TfrmImport(TForm1* mainForm)
-    : QWidget(mainForm, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+    : QWidget(mainForm, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                             Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint),
       form1_(mainForm) {
     setObjectName(QStringLiteral("frmImport"));

@@ -219,6 +219,7 @@ class Roads(unittest.TestCase):
         self.open_file(src)
         self.file_dialog(IMPORT_X, OPEN_TITLE, other)
         imp = self.d.wait_window(IMPORT_TITLE)
+        self.assertEqual(self.d.transient_for(imp), self.main, "the import window belongs to the main window")
         _, _, iw, ih = self.d.geometry(imp)
         self.d.click(imp, iw // 2, ih - 20)   # between the two buttons: a neutral place
         # Rows 2 and 3 of the import grid: a click, then Shift+click.
