@@ -256,6 +256,7 @@ void TForm1::BuildGridPanel() {
     StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
     StringGrid1->setToolTip(QStringLiteral("String table of def file"));
     StringGrid1->SetModel(Model);
+    Model->FollowTextColumn(StringGrid1);
     StringGrid1->SetColumnWidth(0, 55);
     StringGrid1->SetColumnWidth(1, 64);
     StringGrid1->SetColumnWidth(2, 64);

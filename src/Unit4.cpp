@@ -3,7 +3,9 @@
 
 #include <algorithm>
 
+#include <QClipboard>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QKeyEvent>
@@ -55,6 +57,15 @@ protected:
         QTableView::mousePressEvent(event);
     }
     void keyPressEvent(QKeyEvent* event) override {
+        // The view's own copy would take the cell as shown, which may be
+        // only the start of a long text.
+        if (event == QKeySequence::Copy) {
+            const QModelIndex index = currentIndex();
+            if (index.isValid())
+                QGuiApplication::clipboard()->setText(index.data(Qt::EditRole).toString());
+            event->accept();
+            return;
+        }
         QTableView::keyPressEvent(event);
         const QModelIndex index = currentIndex();
         if (index.isValid())
@@ -98,6 +109,7 @@ TfrmImport::TfrmImport(TForm1* mainForm)
     static constexpr int kWidths[TStringTable::ColCount] = {64, 64, 64, 349};
     for (int c = 0; c < TStringTable::ColCount; ++c)
         header->resizeSection(c, kWidths[c]);
+    model_->FollowTextColumn(sgImport);
 
     Panel1 = new QFrame(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
