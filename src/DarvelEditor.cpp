@@ -31,7 +31,13 @@ int main(int argc, char** argv) {
         return Finish(early);
 
     DarvelApplication app(argc, argv);
-    const CommandLine::Outcome command = CommandLine::Parse(QCoreApplication::arguments());
+    // The application has taken its own options out of argv; what remains is
+    // read as bytes, so that a file name that is not valid UTF-8 is opened by
+    // its own bytes.
+    QList<QByteArray> arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QByteArray(argv[i]));
+    const CommandLine::Outcome command = CommandLine::Parse(arguments);
     if (!command.run)
         return Finish(command);
     CommandLine::UseCodePage(command.options);
