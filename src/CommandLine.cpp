@@ -3,6 +3,8 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
@@ -27,6 +29,8 @@ Outcome Refused(const QString& reason) {
     return out;
 }
 
+bool IsAddress(const QByteArray& argument) { return argument.startsWith("file://"); }
+
 // A file manager may hand over a file:// address; everything else is a path,
 // made absolute so that the window shows the file's full path.
 QString LocalPath(const QString& argument) {
@@ -37,6 +41,25 @@ QString LocalPath(const QString& argument) {
             path = url.toLocalFile();
     }
     return QFileInfo(path).absoluteFilePath();
+}
+
+// The same file as LocalPath, in bytes: an address's escapes (%FF) are bytes
+// of the name, and a path's bytes are taken as they are.
+std::string LocalPathBytes(const QByteArray& argument) {
+    QByteArray path = argument;
+    if (IsAddress(argument)) {
+        bool ascii = true;
+        for (const char c : argument)
+            ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+        const QUrl url = QUrl::fromEncoded(argument, QUrl::StrictMode);
+        if (ascii && url.isValid() && url.isLocalFile())
+            path = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+        else
+            return QFile::encodeName(LocalPath(QFile::decodeName(argument))).toStdString();
+    }
+    if (!path.startsWith('/'))
+        path = QFile::encodeName(QDir::currentPath()) + '/' + path;
+    return path.toStdString();
 }
 
 // The names, a few to a line under a heading.
@@ -67,6 +90,16 @@ bool MayHoldToolkitOptions(const QStringList& arguments) {
 }
 
 Outcome Parse(const QStringList& arguments) {
+    QList<QByteArray> bytes;
+    for (const QString& a : arguments)
+        bytes.append(QFile::encodeName(a));
+    return Parse(bytes);
+}
+
+Outcome Parse(const QList<QByteArray>& rawArguments) {
+    QStringList arguments;
+    for (const QByteArray& a : rawArguments)
+        arguments.append(QFile::decodeName(a));
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Edits the texts of Darvel def files."));
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
@@ -118,6 +151,14 @@ Outcome Parse(const QStringList& arguments) {
         if (files.front().isEmpty())
             return Refused(QStringLiteral("the file name is empty"));
         out.options.file = LocalPath(files.front());
+        // The argument it came from: the last that reads as it. (Two that
+        // read alike but differ in their bytes could only both be files,
+        // which is refused above.)
+        for (qsizetype i = arguments.size() - 1; i > 0; --i)
+            if (arguments[i] == files.front()) {
+                out.options.fileName = LocalPathBytes(rawArguments[i]);
+                break;
+            }
     }
     return out;
 }
@@ -132,14 +173,14 @@ void UseCodePage(const Options& options) {
 void OpenWhenRunning(TForm1& form, const Options& options) {
     if (options.file.isEmpty())
         return;
-    const QString path = options.file;
     // Queued behind the window's first showing: the file loads in the shown
-    // window, before the splash comes up over it.
-    QTimer::singleShot(0, &form, [form = QPointer<TForm1>(&form), path] {
+    // window, before the splash comes up over it; a box it raises comes
+    // after the splash.
+    QTimer::singleShot(0, &form, [form = QPointer<TForm1>(&form), options] {
         if (!form)
             return;
         try {
-            form->OpenNamedFile(path);
+            form->OpenNamedFile(options.file, options.fileName);
         } catch (...) {
             DarvelApplication::ShowCurrentError(form.data());
         }

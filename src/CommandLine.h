@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <string>
+
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -10,8 +14,9 @@ class TForm1;
 namespace CommandLine {
 
 struct Options {
-    QString file;      // an absolute path, or empty
-    QString codePage;  // the code page's own name (e.g. "windows-1251"), or empty
+    QString file;          // an absolute path as shown, or empty
+    QString codePage;      // the code page's own name (e.g. "windows-1251"), or empty
+    std::string fileName;  // file in its own bytes, by which the file is opened
 };
 
 struct Outcome {
@@ -23,6 +28,10 @@ struct Outcome {
 };
 
 // Reads the arguments (the first is the program). Never prints, never exits.
+// A file name keeps the bytes it was given, whether or not they are valid
+// UTF-8 (file names on Linux are bytes); the shown path may then hold
+// U+FFFD for what it cannot show.
+Outcome Parse(const QList<QByteArray>& arguments);
 Outcome Parse(const QStringList& arguments);
 
 // Whether an argument looks like one of the toolkit's own options, which

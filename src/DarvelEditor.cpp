@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <cstdio>
 
+#include <QSettings>
+
 #include "Application.h"
 #include "CommandLine.h"
 #include "Unit1.h"
@@ -29,7 +31,13 @@ int main(int argc, char** argv) {
         return Finish(early);
 
     DarvelApplication app(argc, argv);
-    const CommandLine::Outcome command = CommandLine::Parse(QCoreApplication::arguments());
+    // The application has taken its own options out of argv; what remains is
+    // read as bytes, so that a file name that is not valid UTF-8 is opened by
+    // its own bytes.
+    QList<QByteArray> arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QByteArray(argv[i]));
+    const CommandLine::Outcome command = CommandLine::Parse(arguments);
     if (!command.run)
         return Finish(command);
     CommandLine::UseCodePage(command.options);
@@ -44,5 +52,17 @@ int main(int argc, char** argv) {
 
     form1.show();
     CommandLine::OpenWhenRunning(form1, command.options);
-    return app.exec();
+    const int exitCode = app.exec();
+    // The run is over once the main window has closed, but tearing the
+    // windows down would now have the toolkit's file dialogs write their own
+    // state (view mode, sidebar, history) into the toolkit's settings file,
+    // which every program of the toolkit shares: under a lock file, waiting
+    // with growing pauses for as long as another program holds that lock,
+    // then flushed to disk, once for each dialog. Our dialogs start from the
+    // folder and name the program gives them each time, so that state is not
+    // ours to keep: from here on those settings go to a folder that cannot
+    // exist, and the process ends at once. (The program's own settings are
+    // written when they are chosen.)
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
+    return exitCode;
 }

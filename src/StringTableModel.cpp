@@ -3,7 +3,25 @@
 
 #include <algorithm>
 
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QTableView>
+
 #include "CodePage.h"
+
+namespace {
+// The first length characters of a cell's bytes (one byte a character),
+// taking in the LF of a CR LF that the cut would split.
+std::string_view ShownPart(std::string_view bytes, int length) {
+    const std::size_t n = static_cast<std::size_t>(std::max(length, 0));
+    if (bytes.size() <= n)
+        return bytes;
+    std::size_t cut = n;
+    if (cut > 0 && bytes[cut - 1] == '\r' && bytes[cut] == '\n')
+        ++cut;
+    return bytes.substr(0, cut);
+}
+}  // namespace
 
 StringTableModel::StringTableModel(TStringTable& table, QObject* parent)
     : QAbstractTableModel(parent), table_(table) {}
@@ -19,8 +37,11 @@ int StringTableModel::columnCount(const QModelIndex& parent) const {
 QVariant StringTableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
         return {};
-    if (role == Qt::DisplayRole || role == Qt::EditRole)
-        return CodePage::ToUnicode(table_.Cells(index.column(), TableRow(index.row())));
+    const std::string_view cell = table_.Cells(index.column(), TableRow(index.row()));
+    if (role == Qt::DisplayRole)
+        return CodePage::ToUnicode(ShownPart(cell, shownLength_));
+    if (role == Qt::EditRole)
+        return CodePage::ToUnicode(cell);
     return {};
 }
 
@@ -77,4 +98,43 @@ void StringTableModel::TextsChanged(int firstTableRow, int lastTableRow) {
         return;
     emit dataChanged(index(ModelRow(firstTableRow), TStringTable::ColText),
                      index(ModelRow(lastTableRow), TStringTable::ColText), {Qt::DisplayRole, Qt::EditRole});
+}
+
+void StringTableModel::SetShownLength(int characters) {
+    characters = std::max(characters, 1);
+    if (characters == shownLength_)
+        return;
+    shownLength_ = characters;
+    if (rowCount() > 0)
+        emit dataChanged(index(0, TStringTable::ColText), index(rowCount() - 1, TStringTable::ColText),
+                         {Qt::DisplayRole});
+}
+
+int StringTableModel::CharactersThatFit(int pixels, const QFontMetrics& metrics) {
+    // The narrowest character that takes any room: ASCII and the code page's
+    // upper half. (A combining mark takes none; it shows with the letter
+    // before it.)
+    std::string bytes;
+    for (int b = 0x20; b <= 0xFF; ++b)
+        bytes.push_back(static_cast<char>(b));
+    const QString characters = CodePage::ToUnicode(bytes);
+    int narrowest = 0;
+    for (const QChar c : characters) {
+        const int advance = metrics.horizontalAdvance(c);
+        if (advance > 0 && (narrowest == 0 || advance < narrowest))
+            narrowest = advance;
+    }
+    narrowest = std::max(narrowest, 1);
+    return std::max(pixels, 0) / narrowest + 1;
+}
+
+void StringTableModel::FollowTextColumn(QTableView* view) {
+    const auto follow = [this, view] {
+        SetShownLength(CharactersThatFit(view->columnWidth(TStringTable::ColText), QFontMetrics(view->font())));
+    };
+    connect(view->horizontalHeader(), &QHeaderView::sectionResized, this, [follow](int section) {
+        if (section == TStringTable::ColText)
+            follow();
+    });
+    follow();
 }

@@ -5,12 +5,21 @@
 
 #include <QAbstractTableModel>
 
+class QFontMetrics;
+class QTableView;
+
 #include "table/StringTable.h"
 
 // Shows a TStringTable in a QTableView. The table's header row (row 0) is the
 // view's horizontal header; model row r is table row r + 1. Cells hold bytes,
 // shown through the code page. Only the text column can be edited, and an
 // edit goes straight into the table.
+//
+// A text may be tens of thousands of characters long, and a view lays out
+// all it is given to paint a cell: DisplayRole hands out only as many
+// characters of a text as the view's text cells can show (ShownLength), while
+// EditRole (the in-place editor, the editor box, copying) always hands out
+// the whole text.
 class StringTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -39,6 +48,19 @@ public:
         endResetModel();
     }
 
+    // At most this many characters of a text cell go out as DisplayRole; a
+    // CR LF at the cut is never split. Views repaint when it changes.
+    int ShownLength() const { return shownLength_; }
+    void SetShownLength(int characters);
+    // Keeps ShownLength at what the text column of view can show: its width
+    // over the narrowest character of its font, as it is resized.
+    void FollowTextColumn(QTableView* view);
+    // How many characters of the code page at most fit in pixels (and one
+    // more, so that a text that does not fit still shows as cut).
+    static int CharactersThatFit(int pixels, const QFontMetrics& metrics);
+    // Before a view is followed: enough for a cell as wide as a large screen.
+    static constexpr int DefaultShownLength = 4096;
+
     // Writes a text cell from the program (not through a view). Returns
     // whether the cell's bytes changed; views are told only then.
     bool SetText(int tableRow, std::string bytes);
@@ -52,4 +74,5 @@ signals:
 
 private:
     TStringTable& table_;
+    int shownLength_ = DefaultShownLength;
 };

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 #include <QAction>
 #include <QApplication>
@@ -116,6 +117,10 @@ QString Extension(const QString& path) {
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     return dot < 0 ? QString() : name.mid(dot);
 }
+
+bool IsDefFileName(const QString& path) { return Extension(path) == QLatin1String(".def"); }
+
+const QString NotADefFile = QStringLiteral("This is not a def file!");
 }  // namespace
 
 const QString TForm1::EndOfFileWarning =
@@ -263,6 +268,7 @@ void TForm1::BuildGridPanel() {
     StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
     StringGrid1->setToolTip(QStringLiteral("String table of def file"));
     StringGrid1->SetModel(Model);
+    Model->FollowTextColumn(StringGrid1);
     StringGrid1->SetColumnWidth(0, 55);
     StringGrid1->SetColumnWidth(1, 64);
     StringGrid1->SetColumnWidth(2, 64);
@@ -493,9 +499,9 @@ void TForm1::SpeedButton4Click() {
         OpenFile(path);
 }
 
-void TForm1::OpenFile(const QString& path) {
-    if (Extension(path) != QLatin1String(".def")) {
-        Msg::Error(this, QStringLiteral("This is not a def file!"));
+void TForm1::OpenFile(const QString& path, const std::string& fileName) {
+    if (!IsDefFileName(path)) {
+        Msg::Error(this, NotADefFile);
         return;
     }
     const int keep = std::max(Row(), 1);
@@ -510,7 +516,8 @@ void TForm1::OpenFile(const QString& path) {
         // beneath. A failed load leaves the table, the label and the controls
         // as they were.
         const auto hideLogo = qScopeGuard([this] { Panel6->hide(); });
-        LoadDefFile(QFile::encodeName(path).toStdString(), loaded, Progress(), &dropped);
+        LoadDefFile(fileName.empty() ? QFile::encodeName(path).toStdString() : fileName, loaded, Progress(),
+                    &dropped);
     }
     Model->ReplaceTable(loaded);
     // The current row stays, or moves up to the new last row; the editor box
@@ -561,9 +568,34 @@ void TForm1::ShowFileInTitle(const QString& path) {
     setWindowTitle(QFileInfo(path).fileName() + QStringLiteral("[*] \u2013 ") + ProgramCaption);
 }
 
-void TForm1::OpenNamedFile(const QString& path) {
+void TForm1::OpenNamedFile(const QString& path, const std::string& fileName) {
     lastOpenPath_ = path;
-    OpenFile(path);
+    // The file loads at once, in the window behind the splash; a refusal
+    // waits for the splash to come and go, as it would over a file that
+    // opened (shown first, the box would hold the splash back until its
+    // timer had passed, and the splash would then stay).
+    if (!IsDefFileName(path)) {
+        AfterSplash([this] { Msg::Error(this, NotADefFile); });
+        return;
+    }
+    try {
+        OpenFile(path, fileName);
+    } catch (...) {
+        AfterSplash([this, error = std::current_exception()] {
+            try {
+                std::rethrow_exception(error);
+            } catch (...) {
+                DarvelApplication::ShowCurrentError(this);
+            }
+        });
+    }
+}
+
+void TForm1::AfterSplash(std::function<void()> task) {
+    if (splashShown_ || !form3_)
+        task();
+    else
+        afterSplash_.push_back(std::move(task));
 }
 
 void TForm1::SpeedButton2Click() {
@@ -745,6 +777,8 @@ void TForm1::FormActivate() {
         Modal::Exec(*form3_);
         splashShowing_ = false;
         splashShown_ = true;
+        for (const std::function<void()>& task : std::exchange(afterSplash_, {}))
+            task();
     });
 }
 

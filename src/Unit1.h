@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <QMainWindow>
 #include <QPointer>
@@ -64,10 +66,16 @@ public:
 
     // Open after the dialog: the extension check, the load, and the controls
     // a finished load enables.
-    void OpenFile(const QString& path);
-    // Open of a file named at start: as OpenFile, and the open dialog then
-    // starts from that file, as if it had been chosen there.
-    void OpenNamedFile(const QString& path);
+    // fileName, when given, is the name's own bytes, which path may show
+    // only in part (a name that is not valid UTF-8); the file is read by it.
+    void OpenFile(const QString& path, const std::string& fileName = {});
+    // Open of a file named at start: as OpenFile, except that a box it raises
+    // comes after the start-up splash, and the open dialog then starts from
+    // that file, as if it had been chosen there.
+    void OpenNamedFile(const QString& path, const std::string& fileName = {});
+    // Runs task once the start-up splash has come and gone: at once when it
+    // has, or when the program has no splash window.
+    void AfterSplash(std::function<void()> task);
 
     // Says in status panel 1 what a read of a def file left out (nothing
     // when it left out nothing, and the panel's usual line comes back).
@@ -189,6 +197,7 @@ private:
     bool unsaved_ = false;
     bool splashShown_ = false;
     bool splashShowing_ = false;
+    std::vector<std::function<void()>> afterSplash_;
     bool firstShow_ = true;
     bool memoEmptying_ = false;
     // Set while the box follows its row's text: no warning then.

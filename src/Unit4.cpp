@@ -3,7 +3,9 @@
 
 #include <algorithm>
 
+#include <QClipboard>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QKeyEvent>
@@ -55,6 +57,15 @@ protected:
         QTableView::mousePressEvent(event);
     }
     void keyPressEvent(QKeyEvent* event) override {
+        // The view's own copy would take the cell as shown, which may be
+        // only the start of a long text.
+        if (event == QKeySequence::Copy) {
+            const QModelIndex index = currentIndex();
+            if (index.isValid())
+                QGuiApplication::clipboard()->setText(index.data(Qt::EditRole).toString());
+            event->accept();
+            return;
+        }
         QTableView::keyPressEvent(event);
         const QModelIndex index = currentIndex();
         if (index.isValid())
@@ -65,8 +76,12 @@ private:
     int current_ = 0;
 };
 
+// A dialog-type window, not modal: the X11 platform declares only dialogs and
+// tool windows as belonging to their parent (WM_TRANSIENT_FOR), so that a
+// window manager keeps it over the main window and with it; a plain
+// Qt::Window would stand alone.
 TfrmImport::TfrmImport(TForm1* mainForm)
-    : QWidget(mainForm, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+    : QWidget(mainForm, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                             Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint),
       form1_(mainForm) {
     setObjectName(QStringLiteral("frmImport"));
@@ -94,6 +109,7 @@ TfrmImport::TfrmImport(TForm1* mainForm)
     static constexpr int kWidths[TStringTable::ColCount] = {64, 64, 64, 349};
     for (int c = 0; c < TStringTable::ColCount; ++c)
         header->resizeSection(c, kWidths[c]);
+    model_->FollowTextColumn(sgImport);
 
     Panel1 = new QFrame(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));

@@ -9,7 +9,9 @@ file cannot tell, from the window's pixels.
 """
 
 import os
+import subprocess
 import sys
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -217,6 +219,7 @@ class Roads(unittest.TestCase):
         self.open_file(src)
         self.file_dialog(IMPORT_X, OPEN_TITLE, other)
         imp = self.d.wait_window(IMPORT_TITLE)
+        self.assertEqual(self.d.transient_for(imp), self.main, "the import window belongs to the main window")
         _, _, iw, ih = self.d.geometry(imp)
         self.d.click(imp, iw // 2, ih - 20)   # between the two buttons: a neutral place
         # Rows 2 and 3 of the import grid: a click, then Shift+click.
@@ -305,6 +308,45 @@ class Roads(unittest.TestCase):
         self.d.wait_gone(box)
         self.assertEqual(self.save_as(os.path.join(self.work, "same.def")), def_bytes(entries))
         self.assert_alive()
+
+    def test_ends_at_once_after_the_window_closes(self):
+        # Another program of the same toolkit holds the lock of the toolkit's
+        # shared settings file for the whole road, as one does while it
+        # writes that file. Closing the window must not wait for it.
+        config = os.path.join(self.work, "config")
+        os.mkdir(config)
+        self.d.env["XDG_CONFIG_HOME"] = config
+        holder = subprocess.Popen([sys.executable, "-c", HOLD_LOCK, os.path.join(config, "QtProject.conf.lock")],
+                                  stdout=subprocess.PIPE)
+        self.addCleanup(holder.wait)
+        self.addCleanup(holder.kill)
+        self.assertEqual(holder.stdout.readline().strip(), b"held")
+        src = self.write_def("texts.def", sample_entries(3))
+        self.start_program()
+        # Both file dialogs used, as in a session's work.
+        self.open_file(src)
+        self.save_as(os.path.join(self.work, "saved.def"))
+        self.d.key(self.main, "Escape")
+        closed = time.monotonic()
+        try:
+            self.proc.wait(30)
+        except subprocess.TimeoutExpired:
+            self.fail("the program had not ended 30 s after its window closed:\n" + self.d.app_output())
+        # A figure for the log, not a limit.
+        print(f"ended {time.monotonic() - closed:.3f} s after Esc", file=sys.stderr)
+        self.assertEqual(self.proc.returncode, 0)
+
+
+# Creates a lock file as the toolkit's lock does (the holder's process id,
+# program and host, and an exclusive flock), says "held" and keeps it.
+HOLD_LOCK = """
+import fcntl, os, sys, time
+fd = os.open(sys.argv[1], os.O_RDWR | os.O_CREAT | os.O_EXCL, 0o666)
+fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
+os.write(fd, f"{os.getpid()}\\n{os.path.basename(os.readlink('/proc/self/exe'))}\\n{os.uname().nodename}\\n".encode())
+print("held", flush=True)
+time.sleep(3600)
+"""
 
 
 if __name__ == "__main__":

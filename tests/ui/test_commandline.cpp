@@ -3,6 +3,9 @@
 // refuses, the code page of the run, and the file opened once the window runs,
 // exactly as Open opens it.
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -18,6 +21,7 @@
 #include "MainWindowGrid.h"
 #include "StringTableModel.h"
 #include "Unit1.h"
+#include "Unit3.h"
 #include "helpers/UiTestHelpers.h"
 
 class TestCommandLine : public QObject {
@@ -35,6 +39,11 @@ private slots:
     void fileOpensAsOpenWould();
     void fileErrorsShowInTheProgramsBoxes_data();
     void fileErrorsShowInTheProgramsBoxes();
+    void fileErrorsComeAfterTheSplash_data();
+    void fileErrorsComeAfterTheSplash();
+    void fileNamesKeepTheirBytes_data();
+    void fileNamesKeepTheirBytes();
+    void fileNotValidUtf8Opens();
 
 private:
     QTemporaryDir config_;
@@ -141,7 +150,9 @@ void TestCommandLine::codePageOfTheRun() {
     QCOMPARE(CodePage::Current().Name(), QStringLiteral("windows-1254"));
 
     // ...unless the command line names another, which is not remembered.
-    CommandLine::UseCodePage({QString(), QStringLiteral("windows-1251")});
+    CommandLine::Options named;
+    named.codePage = QStringLiteral("windows-1251");
+    CommandLine::UseCodePage(named);
     QCOMPARE(CodePage::Current().Name(), QStringLiteral("windows-1251"));
     QCOMPARE(CodePageMenu::Remembered()->Name(), QStringLiteral("windows-1254"));
 
@@ -210,6 +221,108 @@ void TestCommandLine::fileErrorsShowInTheProgramsBoxes() {
     // Nothing was opened: the window is as at start.
     QCOMPARE(form.Label1->text(), QStringLiteral("Click \"open\" to load a new def file..."));
     QVERIFY(!form.StringGrid1->isEnabled());
+    form.hide();
+}
+
+// The splash comes first, as over a file that opened, with its timer still
+// to run; the error box follows once it has closed. (Shown first, the box held
+// the splash back until the user answered it, by then its timer had passed,
+// and the splash never closed by itself.)
+void TestCommandLine::fileErrorsComeAfterTheSplash_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("missing") << "missing.def" << "File not found.";
+    QTest::newRow("not a def file") << "texts.txt" << "This is not a def file!";
+}
+
+void TestCommandLine::fileErrorsComeAfterTheSplash() {
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    uitest::ModalScript dialogs;
+    uitest::FixtureDir dir;
+    if (!name.startsWith(QLatin1String("missing")))
+        QVERIFY(uitest::WriteFile(dir.Path(name), uitest::DefFileBytes(uitest::NumberedStrings(2))));
+    TForm1 form;
+    TForm3 splash(&form, 60000);
+    form.SetWindows(nullptr, &splash, nullptr);
+    size_t boxesBeforeSplash = 99;
+    bool timerRunning = false;
+    dialogs.Queue([&](QDialog& d) {
+        boxesBeforeSplash = dialogs.Shown().size() - 1;
+        timerRunning = splash.Timer2->isActive();
+        d.accept();
+        return int(QDialog::Accepted);
+    });
+    CommandLine::OpenWhenRunning(form, CommandLine::Parse({QStringLiteral("DarvelEditor"), dir.Path(name)}).options);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QTRY_COMPARE(dialogs.Shown().size(), size_t{2});
+    QCOMPARE(dialogs.Shown()[0].objectName, QStringLiteral("Form3"));
+    QCOMPARE(boxesBeforeSplash, size_t{0});
+    QVERIFY(timerRunning);
+    QCOMPARE(dialogs.Shown()[1].text, text);
+    QCOMPARE(dialogs.Shown()[1].ownerName, QStringLiteral("Form1"));
+    QCOMPARE(form.Label1->text(), QStringLiteral("Click \"open\" to load a new def file..."));
+    // Later activations bring neither the splash nor the box again.
+    QApplication::setActiveWindow(nullptr);
+    QApplication::setActiveWindow(&form);
+    QTest::qWait(200);
+    QCOMPARE(dialogs.Shown().size(), size_t{2});
+    form.hide();
+}
+
+// A name is bytes on Linux and need not be valid UTF-8; the shown path says
+// what it can, the bytes stay exact. Paths relative to the current folder.
+void TestCommandLine::fileNamesKeepTheirBytes_data() {
+    QTest::addColumn<QByteArray>("argument");
+    QTest::addColumn<QByteArray>("name");  // relative to the current folder
+    QTest::newRow("valid UTF-8") << QByteArray("caf\xc3\xa9.def") << QByteArray("caf\xc3\xa9.def");
+    QTest::newRow("windows-1252, not UTF-8") << QByteArray("caf\xe9.def") << QByteArray("caf\xe9.def");
+    QTest::newRow("a lone continuation byte") << QByteArray("a\x80\x80" "b.def") << QByteArray("a\x80\x80" "b.def");
+    QTest::newRow("an address whose escapes are not UTF-8")
+        << QByteArray("file://") + QFile::encodeName(QDir::currentPath()) + "/caf%E9%20x.def"
+        << QByteArray("caf\xe9 x.def");
+    QTest::newRow("after --") << QByteArray("--") << QByteArray();
+}
+
+void TestCommandLine::fileNamesKeepTheirBytes() {
+    QFETCH(QByteArray, argument);
+    QFETCH(QByteArray, name);
+    QList<QByteArray> args{"DarvelEditor", argument};
+    if (argument == "--") {
+        args.append("-\xff.def");
+        name = "-\xff.def";
+    }
+    const CommandLine::Outcome out = CommandLine::Parse(args);
+    QVERIFY(out.run);
+    const QByteArray want = QFile::encodeName(QDir::currentPath()) + '/' + name;
+    QCOMPARE(QByteArray::fromStdString(out.options.fileName), want);
+    QCOMPARE(out.options.file, QFile::decodeName(want));
+}
+
+// Such a file opens from the command line, and the window shows its name as
+// far as it can.
+void TestCommandLine::fileNotValidUtf8Opens() {
+    uitest::ModalScript dialogs;
+    uitest::FixtureDir dir;
+    const QByteArray name = QFile::encodeName(dir.Path(QStringLiteral("caf"))) + "\xe9.def";
+    const std::string bytes = uitest::DefFileBytes(uitest::NumberedStrings(3));
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::close(fd);
+    // The name as the program shows it names no file: only its bytes open it.
+    QVERIFY(!QFile::exists(QFile::decodeName(name)));
+
+    TForm1 form;
+    form.show();
+    const CommandLine::Outcome out = CommandLine::Parse(QList<QByteArray>{"DarvelEditor", name});
+    CommandLine::OpenWhenRunning(form, out.options);
+    QTRY_COMPARE(form.Table().RowCount(), 4);
+    QCOMPARE(dialogs.Shown().size(), size_t{0});
+    QCOMPARE(form.Label1->text(), QFile::decodeName(name));
+    QVERIFY(form.Label1->text().contains(QChar(0xFFFD)));
+    ::unlink(name.constData());
     form.hide();
 }
 

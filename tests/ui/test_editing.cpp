@@ -582,8 +582,9 @@ void TestEditing::everyByteRoundTrips() {
     Editing e(strings);
     QCOMPARE(e.Cell(2), all);
 
-    // Shown: one character per byte, through the code page.
-    const QString shown = e.form.StringGrid1->model()->index(1, 3).data().toString();
+    // One character per byte, through the code page (the whole text: the
+    // grid shows only what fits its cell).
+    const QString shown = e.form.StringGrid1->model()->index(1, 3).data(Qt::EditRole).toString();
     QCOMPARE(shown.size(), qsizetype(all.size()));
     QCOMPARE(shown, CodePage::ToUnicode(all));
     QCOMPARE(shown.at(0x80 - 0x15), QChar(0x20AC));

@@ -3,11 +3,18 @@
 // loads, edits and row count changes, and for what it shows and lets edit.
 
 #include <QAbstractItemModelTester>
+#include <QClipboard>
+#include <QHeaderView>
 #include <QSignalSpy>
+#include <QTableView>
+#include <QToolButton>
 #include <QtTest>
 
 #include "CodePage.h"
+#include "MainWindowGrid.h"
 #include "StringTableModel.h"
+#include "Unit1.h"
+#include "Unit4.h"
 #include "helpers/UiTestHelpers.h"
 #include "table/DefFile.h"
 
@@ -34,6 +41,10 @@ private slots:
     void onlyTextColumnEditable();
     void setDataWritesBytesAndSignalsOnlyChanges();
     void programWritesNotifyViews();
+    void longTextsShowOnlyWhatFits_data();
+    void longTextsShowOnlyWhatFits();
+    void shownLengthFollowsTheTextColumn();
+    void windowsShowPartAndEditTheWhole();
 };
 
 void TestModel::passesModelTesterThroughChanges() {
@@ -136,6 +147,104 @@ void TestModel::programWritesNotifyViews() {
     QCOMPARE(changed.count(), 2);
     QCOMPARE(changed.last().at(0).value<QModelIndex>(), model.index(1, 3));
     QCOMPARE(changed.last().at(1).value<QModelIndex>(), model.index(3, 3));
+}
+
+void TestModel::longTextsShowOnlyWhatFits_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("shown");
+    QTest::addColumn<QByteArray>("display");
+    QTest::newRow("shorter than the bound") << QByteArray("short") << 10 << QByteArray("short");
+    QTest::newRow("exactly the bound") << QByteArray("0123456789") << 10 << QByteArray("0123456789");
+    QTest::newRow("cut") << QByteArray("0123456789abc") << 10 << QByteArray("0123456789");
+    QTest::newRow("a CR LF at the cut stays whole") << QByteArray("012345678\r\nabc") << 10
+                                                     << QByteArray("012345678\r\n");
+    QTest::newRow("a lone CR at the cut") << QByteArray("012345678\rabc") << 10 << QByteArray("012345678\r");
+    QTest::newRow("a line break inside") << QByteArray("01\r\n456789abc") << 10 << QByteArray("01\r\n456789");
+}
+
+// DisplayRole hands out at most the shown length; EditRole (the in-place
+// editor, the editor box, copying) always the whole text.
+void TestModel::longTextsShowOnlyWhatFits() {
+    QFETCH(QByteArray, text);
+    QFETCH(int, shown);
+    QFETCH(QByteArray, display);
+    TStringTable table;
+    Fill(table, 2);
+    table.SetCells(3, 2, text.toStdString());
+    StringTableModel model(table);
+    model.SetShownLength(shown);
+    const QModelIndex cell = model.index(1, 3);
+    QCOMPARE(model.data(cell, Qt::DisplayRole).toString(), QString::fromLatin1(display));
+    QCOMPARE(model.data(cell, Qt::EditRole).toString(), QString::fromLatin1(text));
+    // The other columns are short and never cut.
+    QCOMPARE(model.data(model.index(1, 1), Qt::DisplayRole).toString(), QStringLiteral("102"));
+}
+
+// A view that follows its text column asks for about as many characters as
+// the column can show, and repaints its texts when that changes.
+void TestModel::shownLengthFollowsTheTextColumn() {
+    TStringTable table;
+    Fill(table, 3);
+    table.SetCells(3, 1, std::string(40000, 'w'));
+    StringTableModel model(table);
+    QCOMPARE(model.ShownLength(), StringTableModel::DefaultShownLength);
+    QTableView view;
+    view.setModel(&model);
+    view.setColumnWidth(3, 300);
+    model.FollowTextColumn(&view);
+    const QFontMetrics metrics(view.font());
+    const int at300 = model.ShownLength();
+    QCOMPARE(at300, StringTableModel::CharactersThatFit(300, metrics));
+    // Enough for a cell of the narrowest characters, and far from the whole.
+    QVERIFY2(metrics.horizontalAdvance(QString(at300, QLatin1Char('.'))) >= 300, qPrintable(QString::number(at300)));
+    QVERIFY2(metrics.horizontalAdvance(QString(at300, QLatin1Char('i'))) >= 300, qPrintable(QString::number(at300)));
+    QVERIFY2(at300 < 400, qPrintable(QString::number(at300)));
+
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    view.setColumnWidth(3, 900);
+    QVERIFY(model.ShownLength() > 2 * at300);
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(changed[0][0].toModelIndex(), model.index(0, 3));
+    QCOMPARE(changed[0][1].toModelIndex(), model.index(2, 3));
+    QCOMPARE(model.data(model.index(0, 3)).toString().size(), model.ShownLength());
+    // Another column's width changes nothing.
+    view.setColumnWidth(1, 200);
+    QCOMPARE(changed.size(), 1);
+}
+
+// The main grid and the import grid show the start of a 40,000-character
+// text; the editor box gets it whole, and so does a copy from the import grid.
+void TestModel::windowsShowPartAndEditTheWhole() {
+    uitest::FixtureDir dir;
+    uitest::ModalScript script;
+    std::string longText;
+    for (int i = 0; longText.size() < 40000; ++i)
+        longText += "word" + std::to_string(i) + " ";
+    const std::vector<uitest::DefString> strings{{1, "short"}, {2, longText}, {3, "EndOfFile!"}};
+    const QString path = dir.WriteDef(QStringLiteral("long.def"), strings);
+    TForm1 form;
+    TfrmImport import(&form);
+    form.SetWindows(nullptr, nullptr, &import);
+    form.show();
+    uitest::OpenThroughWindow(form, script, path);
+
+    const QModelIndex cell = form.StringGrid1->model()->index(1, TStringTable::ColText);
+    const int shown = form.StringGrid1->model()->data(cell, Qt::DisplayRole).toString().size();
+    QVERIFY2(shown > 0 && shown < 1000, qPrintable(QString::number(shown)));
+    QVERIFY(QString::fromLatin1(longText.c_str()).startsWith(cell.data(Qt::DisplayRole).toString()));
+    form.SetRow(2);
+    QCOMPARE(form.MemoBytes(), longText);
+
+    script.QueueFile(path);
+    QTest::mouseClick(form.SpeedButton8, Qt::LeftButton);
+    QVERIFY(import.isVisible());
+    const QModelIndex imported = import.sgImport->model()->index(1, TStringTable::ColText);
+    QVERIFY(imported.data(Qt::DisplayRole).toString().size() < 1000);
+    import.sgImport->setCurrentIndex(imported);
+    QGuiApplication::clipboard()->clear();
+    QTest::keySequence(import.sgImport, QKeySequence::Copy);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromLatin1(longText.c_str()));
+    import.close();
 }
 
 DARVEL_TEST_MAIN(TestModel)

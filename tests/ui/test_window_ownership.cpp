@@ -10,11 +10,13 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QToolButton>
+#include <QWindow>
 #include <QtTest>
 
 #include "Application.h"
 #include "Unit1.h"
 #include "Unit2.h"
+#include "Unit3.h"
 #include "Unit4.h"
 #include "helpers/UiTestHelpers.h"
 
@@ -75,6 +77,8 @@ private slots:
     void allFilesListsNamesWithoutDot();
     void captionButtonsCentreTheirContent_data();
     void captionButtonsCentreTheirContent();
+    void windowsBelongToTheMainWindow_data();
+    void windowsBelongToTheMainWindow();
 };
 
 void TestWindowOwnership::boxesBelongToWindowThatRaisedThem_data() {
@@ -228,6 +232,39 @@ void TestWindowOwnership::captionButtonsCentreTheirContent() {
              qPrintable(QStringLiteral("margins %1 and %2").arg(leftMargin).arg(rightMargin)));
     // Both the picture and the caption are there, side by side.
     QVERIFY(right - left + 1 >= b->iconSize().width() + b->fontMetrics().horizontalAdvance(b->text()));
+    w->close();
+}
+
+void TestWindowOwnership::windowsBelongToTheMainWindow_data() {
+    QTest::addColumn<QString>("window");
+    QTest::newRow("search") << "frmSearch";
+    QTest::newRow("import") << "frmImport";
+    QTest::newRow("splash and About") << "Form3";
+}
+
+// Each window of the program is declared to the window system as belonging
+// to the main window, so a window manager keeps it over that window and with
+// it. The X11 platform writes WM_TRANSIENT_FOR only for dialog-like window
+// types (dialogs, tool windows, splash screens...), never for a plain window,
+// whatever its transient parent: both must hold.
+void TestWindowOwnership::windowsBelongToTheMainWindow() {
+    QFETCH(QString, window);
+    TForm1 form;
+    TfrmSearch search(&form);
+    TForm3 about(&form);
+    TfrmImport import(&form);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    auto* w = form.findChild<QWidget*>(window);
+    QVERIFY(w);
+    QVERIFY(w->isWindow());
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QVERIFY(w->windowHandle());
+    QCOMPARE(w->windowHandle()->transientParent(), form.windowHandle());
+    const Qt::WindowType type = w->windowType();
+    QVERIFY2(type == Qt::Dialog || type == Qt::Tool || type == Qt::SplashScreen,
+             qPrintable(QStringLiteral("window type 0x%1").arg(int(type), 0, 16)));
     w->close();
 }
 
