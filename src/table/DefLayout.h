@@ -35,4 +35,4 @@ inline void StoreU32(char* out, std::uint32_t v) {
 }  // namespace DefLayout
 
 // Whether the reader drops this byte from a text (0x00 ends one).
-constexpr bool IsDroppedByte(unsigned char b) { return (b >= 0x01 && b <= 0x14) || b == 0xFF; }
+constexpr bool IsDroppedByte(unsigned char b) { return b >= 0x01 && b <= 0x14 && b != 0x0A && b != 0x0D; }
