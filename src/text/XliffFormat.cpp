@@ -178,7 +178,12 @@ std::vector<Exchange::Unit> Read(const std::string& fileName) {
 }
 
 std::vector<Exchange::Unit> ReadBytes(std::string_view bytes) {
-    QXmlStreamReader xml(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    // Read through a device, so that the reader decodes the bytes a piece at
+    // a time instead of holding the whole document as UTF-16 beside them.
+    QBuffer device;
+    device.setData(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    device.open(QIODevice::ReadOnly);
+    QXmlStreamReader xml(&device);
     std::vector<Exchange::Unit> units;
     std::unordered_set<std::string> seen;
     bool sawRoot = false;
