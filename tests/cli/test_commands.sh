@@ -69,9 +69,9 @@ size: 73 bytes
 strings: 5
 repeated IDs: 1: 5 (rows 1 3)
 EndOfFile!: row 1 5 of 5
-dropped bytes: 6 in 2 texts
-  row 2 (ID 7): 3 byte(s) 0x01 0x0A 0x0D
-  row 3 (ID 5): 3 byte(s) 0x01 0x0A 0x0D
+dropped bytes: 2 in 2 texts
+  row 2 (ID 7): 1 byte(s) 0x01
+  row 3 (ID 5): 1 byte(s) 0x01
 layout: not as the writer lays it out (saving it unchanged gives other bytes)"
 [ $status -eq 0 ] && [ "$(cat check.txt)" = "$expected" ] && pass || fail "check: $status $(cat check.txt)"
 "$DARVEL_DEF" check b.def > check2.txt
@@ -85,7 +85,7 @@ printf 'StringID,Text\r\n1,one\r\n2,zwei\r\n42,unknown\r\n6,not the end\r\n1,sec
 expected=$'1 replaced, 1 unchanged, 3 without translation, 1 "EndOfFile!" kept
 2 IDs not in a.def: 42 1_2'
 [ "$(cat summary.txt)" = "$expected" ] && pass || fail "import summary: $(cat summary.txt)"
-[ "$("$DARVEL_DEF" show --no-positions out.def | sed -n 3p)" = $'0002\t2\tzwei' ] && pass || fail "import text"
-[ "$("$DARVEL_DEF" show --no-positions out.def | sed -n 7p)" = $'0006\t6\tEndOfFile!' ] && pass ||
+[ "$("$DARVEL_DEF" show --no-positions out.def | sed -n 3p)" = $'2\tzwei' ] && pass || fail "import text"
+[ "$("$DARVEL_DEF" show --no-positions out.def | sed -n 7p)" = $'6\tEndOfFile!' ] && pass ||
   fail "EndOfFile! was replaced"
 finish
