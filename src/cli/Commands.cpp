@@ -301,6 +301,8 @@ int RunImport(const ImportOptions& options) {
     Exchange::ImportOptions importOptions;
     importOptions.lossy = options.lossy;
     const Exchange::ImportSummary summary = Exchange::ApplyTranslations(table, units, codec, importOptions);
+    // The texts are in the table now; the file about to be laid out needs the room.
+    std::vector<Exchange::Unit>().swap(units);
     if (!summary.lacking.empty() || !summary.dropped.empty()) {
         std::string reason;
         if (!summary.lacking.empty())

@@ -81,7 +81,8 @@ struct RowReader {
     std::size_t fields = 0;      // fields of the row so far
     bool blank = true;           // the row so far is one empty field
     std::string id;
-    std::string text;
+    QString text;           // decoded as it comes: the field's bytes are libcsv's
+    bool textIsUtf8 = true;
     std::unordered_map<int, int> seen;
 
     void field(std::string_view value) {
@@ -91,8 +92,12 @@ struct RowReader {
                 header.emplace_back(value);
             if (index == idColumn)
                 id.assign(value);
-            if (index == textColumn)
-                text.assign(value);
+            if (index == textColumn) {
+                const std::string_view bytes = WithoutFormulaGuard(value);
+                QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+                text = decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+                textIsUtf8 = !decoder.hasError();
+            }
             blank = blank && fields == 0 && value.empty();
         }
         ++fields;
@@ -109,7 +114,8 @@ struct RowReader {
         fields = 0;
         blank = true;
         id.clear();
-        text.clear();
+        text = QString();
+        textIsUtf8 = true;
     }
 
     void takeHeader() {
@@ -137,13 +143,11 @@ struct RowReader {
         Exchange::Unit unit;
         unit.key = Exchange::KeyOf(stringId, ++seen[stringId]);
         unit.line = static_cast<int>(record);
-        const std::string_view value = WithoutFormulaGuard(text);
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
-        unit.text = decoder.decode(QByteArrayView(value.data(), static_cast<qsizetype>(value.size())));
-        if (decoder.hasError()) {
+        if (!textIsUtf8) {
             error = where + "the Text is not valid UTF-8";
             return;
         }
+        unit.text = std::move(text);
         unit.translated = !unit.text.isEmpty();
         units.push_back(std::move(unit));
     }
