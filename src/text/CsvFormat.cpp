@@ -159,6 +159,8 @@ void onField(void* data, size_t size, void* reader) {
 
 void onRowEnd(int, void* reader) { static_cast<RowReader*>(reader)->rowEnd(); }
 
+constexpr std::size_t kFieldBufferStep = std::size_t{1} << 20;
+
 struct CsvParser {
     csv_parser parser{};
     CsvParser() {
@@ -167,6 +169,9 @@ struct CsvParser {
         // libcsv trims blanks around fields unless told that nothing is one;
         // a text's own blanks are part of it.
         csv_set_space_func(&parser, [](unsigned char) { return 0; });
+        // libcsv grows its field buffer by this much at a time (128 bytes
+        // unless told): a long field would otherwise take millions of reallocs.
+        csv_set_blk_size(&parser, kFieldBufferStep);
     }
     ~CsvParser() { csv_free(&parser); }
     CsvParser(const CsvParser&) = delete;
