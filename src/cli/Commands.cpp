@@ -29,14 +29,14 @@ CodePage::Codec codecNamed(const std::string& name) {
     return *codec;
 }
 
-// Runs work on the named file; a failure of it (memory aside) becomes the
-// command's failure on that file.
+// Runs work on the named file; a failure of it, a lack of memory included,
+// becomes the command's failure on that file.
 template <typename Work>
 void onFile(const std::string& fileName, Work work) {
     try {
         work();
     } catch (const std::bad_alloc&) {
-        throw;
+        throw CommandFailure(fileName, "out of memory");
     } catch (const std::exception& e) {
         throw CommandFailure(fileName, e.what());
     }
@@ -140,6 +140,41 @@ std::string jsonString(std::string_view bytes, const CodePage::Codec& codec) {
     return std::string(utf8.constData(), static_cast<std::size_t>(utf8.size()));
 }
 
+// A character for a message: its code point, and the character itself where
+// it shows as one ("U+041F 'П'", "U+0009", "U+1F600 '😀'").
+std::string namedCharacter(char32_t c) {
+    std::string out = QStringLiteral("U+%1").arg(static_cast<uint>(c), 4, 16, QLatin1Char('0')).toUpper().toStdString();
+    const bool shows = c > 0x20 && c != 0x7F && !(c >= 0x80 && c < 0xA0);
+    if (shows) {
+        const QString one = QString::fromUcs4(&c, 1);
+        out += " '" + one.toStdString() + "'";
+    }
+    return out;
+}
+
+// The strings of a refused import and their characters, on one line: the
+// first kListed of them, and how many more.
+std::string listed(const std::vector<Exchange::Lacking>& strings) {
+    constexpr std::size_t kListed = 20;
+    std::string out;
+    for (std::size_t i = 0; i < strings.size() && i < kListed; ++i) {
+        if (i)
+            out += ", ";
+        out += strings[i].key + " (";
+        bool first = true;
+        for (const char32_t c : strings[i].characters.toUcs4()) {
+            if (!first)
+                out += ' ';
+            first = false;
+            out += namedCharacter(c);
+        }
+        out += ")";
+    }
+    if (strings.size() > kListed)
+        out += ", and " + std::to_string(strings.size() - kListed) + " more";
+    return out;
+}
+
 }  // namespace
 
 CodePage::Codec CodecNamed(const std::string& name) { return codecNamed(name); }
@@ -159,18 +194,22 @@ int RunShow(const ShowOptions& options) {
     if (json)
         out += "[\n";
     else if (csv)
-        out += positions ? "StringNo,StringID,StringPos,Text\r\n" : "StringNo,StringID,Text\r\n";
+        out += positions ? "StringNo,StringID,StringPos,Text\r\n" : "StringID,Text\r\n";
     else
-        out += positions ? "StringNo\tStringID\tStringPos\tText\n" : "StringNo\tStringID\tText\n";
+        out += positions ? "StringNo\tStringID\tStringPos\tText\n" : "StringID\tText\n";
     for (int row = 1; row < table.RowCount(); ++row) {
         const std::string_view no = table.Cells(TStringTable::ColNo, row);
         const std::string_view id = table.Cells(TStringTable::ColId, row);
         const std::string_view pos = table.Cells(TStringTable::ColPos, row);
         const std::string_view text = table.Cells(TStringTable::ColText, row);
         if (json) {
-            out += "{\"StringNo\": ";
-            out += std::to_string(row);
-            out += ", \"StringID\": ";
+            out += "{";
+            if (positions) {
+                out += "\"StringNo\": ";
+                out += std::to_string(row);
+                out += ", ";
+            }
+            out += "\"StringID\": ";
             out += id;
             if (positions) {
                 out += ", \"StringPos\": ";
@@ -180,14 +219,18 @@ int RunShow(const ShowOptions& options) {
             out += jsonString(text, codec);
             out += row + 1 < table.RowCount() ? "},\n" : "}\n";
         } else if (csv) {
-            ((out += no) += ',') += id;
+            if (positions)
+                (out += no) += ',';
+            out += id;
             if (positions)
                 (out += ',') += pos;
             out += ',';
-            CsvFormat::AppendField(out, escapedLine(text, codec));
+            CsvFormat::AppendTextField(out, escapedLine(text, codec));
             out += "\r\n";
         } else {
-            ((out += no) += '\t') += id;
+            if (positions)
+                (out += no) += '\t';
+            out += id;
             if (positions)
                 (out += '\t') += pos;
             out += '\t';
@@ -274,36 +317,21 @@ int RunImport(const ImportOptions& options) {
     Exchange::ImportOptions importOptions;
     importOptions.lossy = options.lossy;
     const Exchange::ImportSummary summary = Exchange::ApplyTranslations(table, units, codec, importOptions);
-    if (!summary.lacking.empty()) {
-        // One line: each string and the characters missing from the code page.
-        constexpr std::size_t kListed = 20;
-        std::string reason = "the code page " + codec.Name().toStdString() + " cannot hold " +
-                             std::to_string(summary.lacking.size()) + " translation(s): ";
-        for (std::size_t i = 0; i < summary.lacking.size() && i < kListed; ++i) {
-            if (i)
-                reason += ", ";
-            reason += summary.lacking[i].key + " (";
-            bool first = true;
-            for (const QChar c : summary.lacking[i].characters) {
-                if (c.isLowSurrogate())
-                    continue;
-                if (!first)
-                    reason += ' ';
-                first = false;
-                reason += QStringLiteral("U+%1").arg(static_cast<uint>(c.unicode()), 4, 16, QLatin1Char('0'))
-                              .toUpper()
-                              .toStdString();
-                if (c.unicode() >= 0x20 && !c.isHighSurrogate()) {
-                    reason += " '";
-                    reason += QString(c).toStdString();
-                    reason += "'";
-                }
-            }
-            reason += ")";
+    // The texts are in the table now; the file about to be laid out needs the room.
+    std::vector<Exchange::Unit>().swap(units);
+    if (!summary.lacking.empty() || !summary.dropped.empty()) {
+        std::string reason;
+        if (!summary.lacking.empty())
+            reason = "the code page " + codec.Name().toStdString() + " cannot hold " +
+                     std::to_string(summary.lacking.size()) + " translation(s): " + listed(summary.lacking);
+        if (!summary.dropped.empty()) {
+            if (!reason.empty())
+                reason += "; ";
+            reason += std::to_string(summary.dropped.size()) +
+                      " translation(s) hold characters whose byte the def reader drops: " + listed(summary.dropped);
         }
-        if (summary.lacking.size() > kListed)
-            reason += ", and " + std::to_string(summary.lacking.size() - kListed) + " more";
-        reason += "; nothing written (--lossy writes '?' for them)";
+        reason += "; nothing written (--lossy writes '?' for characters the code page lacks and leaves out the ones "
+                  "the reader drops)";
         throw CommandFailure(options.translations, reason);
     }
 
@@ -313,6 +341,10 @@ int RunImport(const ImportOptions& options) {
     if (summary.keptEndOfFile)
         report += ", " + std::to_string(summary.keptEndOfFile) + " \"EndOfFile!\" kept";
     report += "\n";
+    if (summary.lossyTexts > 0)
+        report += "lost (--lossy): " + std::to_string(summary.lossyCharacters) +
+                  " character(s) the code page lacks written as '?', " + std::to_string(summary.lossyDroppedBytes) +
+                  " character(s) the reader drops left out, in " + std::to_string(summary.lossyTexts) + " text(s)\n";
     if (summary.unknownKeys.empty()) {
         report += "IDs not in " + baseName(options.file) + ": none\n";
     } else {

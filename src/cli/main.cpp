@@ -40,8 +40,8 @@ int main(int argc, char** argv) {
         ->check(CLI::IsMember({"tsv", "csv", "json"}))
         ->capture_default_str();
     showCmd->add_flag("!--no-positions", show.positions,
-                      "Leave out StringPos, which shifts for every later string when a text changes "
-                      "length (for git's textconv)");
+                      "Leave out StringNo and StringPos, which shift for every later string when a string is "
+                      "added or a text changes length (for git's textconv)");
     addCodepage(showCmd, show.codepage);
 
     ExportOptions exp;
@@ -69,7 +69,8 @@ int main(int argc, char** argv) {
     importCmd->add_option("TRANSLATIONS", imp.translations, "A .po, .xlf/.xliff or .csv file")->required();
     importCmd->add_option("-o,--output", imp.output, "The def file to write")->required()->type_name("OUT.def");
     importCmd->add_flag("--lossy", imp.lossy,
-                        "Write '?' for characters the code page cannot hold instead of failing");
+                        "Write '?' for characters the code page cannot hold and leave out the ones whose byte "
+                        "the def reader drops (controls other than line breaks), instead of failing");
     addCodepage(importCmd, imp.codepage);
 
     DiffOptions diff;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CsvFormat.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include <QStringDecoder>
@@ -27,39 +28,29 @@ void AppendField(std::string& out, std::string_view field) {
     out.push_back('"');
 }
 
-namespace {
-
-// Larger than any CSV of a def file (see XliffFormat.cpp).
-constexpr std::size_t kMaxCsvBytes = std::size_t{16} << 30;
-
-struct Parsed {
-    std::vector<std::vector<std::string>> rows;
-    std::vector<std::string> current;
-};
-
-void onField(void* data, size_t size, void* parsed) {
-    static_cast<Parsed*>(parsed)->current.emplace_back(static_cast<const char*>(data), size);
+bool IsFormulaGuarded(std::string_view text) {
+    return !text.empty() && kFormulaStarts.find(text.front()) != std::string_view::npos;
 }
 
-void onRowEnd(int, void* parsed) {
-    Parsed& p = *static_cast<Parsed*>(parsed);
-    p.rows.push_back(std::move(p.current));
-    p.current.clear();
-}
-
-struct CsvParser {
-    csv_parser parser{};
-    CsvParser() {
-        if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI) != 0)
-            throw std::bad_alloc();
-        // libcsv trims blanks around fields unless told that nothing is one;
-        // a text's own blanks are part of it.
-        csv_set_space_func(&parser, [](unsigned char) { return 0; });
+void AppendTextField(std::string& out, std::string_view text) {
+    if (!IsFormulaGuarded(text)) {
+        AppendField(out, text);
+        return;
     }
-    ~CsvParser() { csv_free(&parser); }
-    CsvParser(const CsvParser&) = delete;
-    CsvParser& operator=(const CsvParser&) = delete;
-};
+    std::string guarded;
+    guarded.reserve(text.size() + 1);
+    guarded.push_back(kFormulaGuard);
+    guarded += text;
+    AppendField(out, guarded);
+}
+
+std::string_view WithoutFormulaGuard(std::string_view field) {
+    if (field.size() >= 2 && field.front() == kFormulaGuard && IsFormulaGuarded(field.substr(1)))
+        field.remove_prefix(1);
+    return field;
+}
+
+namespace {
 
 int columnOf(const std::vector<std::string>& header, std::string_view name) {
     for (std::size_t i = 0; i < header.size(); ++i) {
@@ -74,6 +65,118 @@ int columnOf(const std::vector<std::string>& header, std::string_view name) {
     }
     return -1;
 }
+
+// Turns the records libcsv hands over into units as they come, keeping of
+// each row only the two fields it needs. libcsv is C: a fault found in a
+// callback is kept (and the rest of the file passed over) rather than thrown
+// through it.
+struct RowReader {
+    std::vector<Exchange::Unit> units;
+    std::string error;
+    bool haveHeader = false;
+    std::vector<std::string> header;
+    int idColumn = -1;
+    int textColumn = -1;
+    std::size_t record = 0;      // of the row being read, 1 for the header
+    std::size_t fields = 0;      // fields of the row so far
+    bool blank = true;           // the row so far is one empty field
+    std::string id;
+    QString text;           // decoded as it comes: the field's bytes are libcsv's
+    bool textIsUtf8 = true;
+    std::unordered_map<int, int> seen;
+
+    void field(std::string_view value) {
+        if (error.empty()) {
+            const int index = static_cast<int>(fields);
+            if (!haveHeader)
+                header.emplace_back(value);
+            if (index == idColumn)
+                id.assign(value);
+            if (index == textColumn) {
+                const std::string_view bytes = WithoutFormulaGuard(value);
+                QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+                text = decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+                textIsUtf8 = !decoder.hasError();
+            }
+            blank = blank && fields == 0 && value.empty();
+        }
+        ++fields;
+    }
+
+    void rowEnd() {
+        ++record;
+        if (error.empty()) {
+            if (!haveHeader)
+                takeHeader();
+            else if (!(fields == 1 && blank))  // a blank line
+                takeRow();
+        }
+        fields = 0;
+        blank = true;
+        id.clear();
+        text = QString();
+        textIsUtf8 = true;
+    }
+
+    void takeHeader() {
+        haveHeader = true;
+        idColumn = columnOf(header, "StringID");
+        textColumn = columnOf(header, "Text");
+        header.clear();
+        if (idColumn < 0)
+            error = "no StringID column in the header row";
+        else if (textColumn < 0)
+            error = "no Text column in the header row";
+    }
+
+    void takeRow() {
+        const std::string where = "row " + std::to_string(record) + ": ";
+        if (static_cast<int>(fields) <= std::max(idColumn, textColumn)) {
+            error = where + "missing the " + (static_cast<int>(fields) <= idColumn ? "StringID" : "Text") + " column";
+            return;
+        }
+        int stringId = 0;
+        if (!TryStringIdOf(id, stringId)) {
+            error = where + "'" + id + "' is not a StringID";
+            return;
+        }
+        Exchange::Unit unit;
+        unit.key = Exchange::KeyOf(stringId, ++seen[stringId]);
+        unit.line = static_cast<int>(record);
+        if (!textIsUtf8) {
+            error = where + "the Text is not valid UTF-8";
+            return;
+        }
+        unit.text = std::move(text);
+        unit.translated = !unit.text.isEmpty();
+        units.push_back(std::move(unit));
+    }
+};
+
+void onField(void* data, size_t size, void* reader) {
+    static_cast<RowReader*>(reader)->field(std::string_view(static_cast<const char*>(data), size));
+}
+
+void onRowEnd(int, void* reader) { static_cast<RowReader*>(reader)->rowEnd(); }
+
+constexpr std::size_t kFieldBufferStep = std::size_t{1} << 20;
+
+struct CsvParser {
+    csv_parser parser{};
+    CsvParser() {
+        if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI) != 0)
+            throw std::bad_alloc();
+        // libcsv trims blanks around fields unless told that nothing is one;
+        // a text's own blanks are part of it.
+        csv_set_space_func(&parser, [](unsigned char) { return 0; });
+        // libcsv grows its field buffer by this much at a time (128 bytes
+        // unless told): a long field would otherwise take millions of reallocs.
+        csv_set_blk_size(&parser, kFieldBufferStep);
+    }
+    ~CsvParser() { csv_free(&parser); }
+    CsvParser(const CsvParser&) = delete;
+    CsvParser& operator=(const CsvParser&) = delete;
+};
 
 }  // namespace
 
@@ -90,68 +193,38 @@ std::string Write(const TStringTable& table, const std::vector<std::optional<std
         out.push_back(',');
         AppendField(out, table.Cells(TStringTable::ColId, row));
         out.push_back(',');
-        AppendField(out, source);
+        AppendTextField(out, source);
         out.push_back(',');
-        AppendField(out, translation && *translation ? codec.ToUtf8(**translation) : source);
+        AppendTextField(out, translation && *translation ? codec.ToUtf8(**translation) : source);
         out += "\r\n";
     }
     return out;
 }
 
 std::vector<Exchange::Unit> Read(const std::string& fileName) {
-    const FileBytes file = ReadWholeFile(fileName, kMaxCsvBytes);
-    const char* data = reinterpret_cast<const char*>(file.data.get());
-    std::size_t size = file.size;
+    const FileBytes file = ReadWholeFile(fileName, Exchange::kMaxTranslationFileBytes);
+    return ReadBytes(std::string_view(reinterpret_cast<const char*>(file.data.get()), file.size));
+}
+
+std::vector<Exchange::Unit> ReadBytes(std::string_view bytes) {
     // A spreadsheet may put a byte order mark in front.
-    if (size >= 3 && std::string_view(data, 3) == "\xEF\xBB\xBF") {
-        data += 3;
-        size -= 3;
-    }
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
+        bytes.remove_prefix(3);
 
-    Parsed parsed;
+    RowReader reader;
     CsvParser p;
-    if (csv_parse(&p.parser, data, size, onField, onRowEnd, &parsed) != size ||
-        csv_fini(&p.parser, onField, onRowEnd, &parsed) != 0)
+    const bool parsed = csv_parse(&p.parser, bytes.data(), bytes.size(), onField, onRowEnd, &reader) == bytes.size() &&
+                        csv_fini(&p.parser, onField, onRowEnd, &reader) == 0;
+    if (!reader.error.empty())
+        throw Exchange::FormatError(reader.error);
+    if (!parsed) {
+        if (csv_error(&p.parser) == CSV_ENOMEM)
+            throw std::bad_alloc();
         throw Exchange::FormatError(std::string("not a valid CSV file: ") + csv_strerror(csv_error(&p.parser)));
-    if (parsed.rows.empty())
-        throw Exchange::FormatError("no header row");
-
-    const std::vector<std::string>& header = parsed.rows.front();
-    const int idColumn = columnOf(header, "StringID");
-    const int textColumn = columnOf(header, "Text");
-    if (idColumn < 0)
-        throw Exchange::FormatError("no StringID column in the header row");
-    if (textColumn < 0)
-        throw Exchange::FormatError("no Text column in the header row");
-
-    std::vector<Exchange::Unit> units;
-    units.reserve(parsed.rows.size() - 1);
-    std::unordered_map<int, int> seen;
-    for (std::size_t r = 1; r < parsed.rows.size(); ++r) {
-        const std::vector<std::string>& row = parsed.rows[r];
-        const std::string where = "row " + std::to_string(r + 1) + ": ";
-        if (row.size() == 1 && row[0].empty())
-            continue;  // a blank line
-        if (static_cast<int>(row.size()) <= std::max(idColumn, textColumn))
-            throw Exchange::FormatError(where + "missing the " +
-                                        (static_cast<int>(row.size()) <= idColumn ? "StringID" : "Text") +
-                                        " column");
-        int id = 0;
-        if (!TryStringIdOf(row[static_cast<std::size_t>(idColumn)], id))
-            throw Exchange::FormatError(where + "'" + row[static_cast<std::size_t>(idColumn)] +
-                                        "' is not a StringID");
-        Exchange::Unit unit;
-        unit.key = Exchange::KeyOf(id, ++seen[id]);
-        unit.line = static_cast<int>(r + 1);
-        const std::string& text = row[static_cast<std::size_t>(textColumn)];
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
-        unit.text = decoder.decode(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
-        if (decoder.hasError())
-            throw Exchange::FormatError(where + "the Text is not valid UTF-8");
-        unit.translated = !unit.text.isEmpty();
-        units.push_back(std::move(unit));
     }
-    return units;
+    if (!reader.haveHeader)
+        throw Exchange::FormatError("no header row");
+    return std::move(reader.units);
 }
 
 }  // namespace CsvFormat

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <unordered_map>
 
+#include "table/DefLayout.h"
+
 namespace Exchange {
 
 std::string KeyOf(int stringId, int occurrence) {
@@ -121,45 +123,61 @@ private:
     std::vector<std::int16_t> bytes_;
 };
 
-// The bytes for a translation; false (and the characters in `lacking`) when
-// the code page cannot hold it.
-bool encodeTranslation(const QString& text, const CodePage::Codec& codec, const ByteTable& table, bool lossy,
-                       std::string& out, QString& lacking) {
-    out.resize(static_cast<std::size_t>(text.size()));
-    const char16_t* chars = reinterpret_cast<const char16_t*>(text.utf16());
-    bool complete = true;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const int b = table[chars[i]];
-        if (b < 0) {
-            complete = false;
-            break;
-        }
-        out[static_cast<std::size_t>(i)] = static_cast<char>(b);
-    }
-    if (complete)
-        return true;
+// What a translation becomes in a def file.
+struct Encoded {
+    std::string bytes;
+    QString lacking;  // characters the code page lacks (NUL among them)
+    QString dropped;  // characters whose byte the reader drops
+    int lossyCharacters = 0;
+    int lossyDroppedBytes = 0;
+};
 
-    QString bad;
-    codec.Encode(text, out, &bad);
-    if (text.contains(QChar(0)) && !bad.contains(QChar(0)))
-        bad.prepend(QChar(0));
-    if (!lossy) {
-        lacking = bad;
-        return false;
+void noteOnce(QString& list, QStringView character) {
+    if (!list.contains(character))
+        list.append(character);
+}
+
+// The bytes for a translation. Characters the code page lacks become '?' and
+// characters whose byte the reader drops are left out; both are listed, so
+// that the caller refuses the text unless it was asked to lose them.
+Encoded encodeTranslation(const QString& text, const ByteTable& table) {
+    Encoded e;
+    e.bytes.resize(static_cast<std::size_t>(text.size()));
+    const char16_t* chars = reinterpret_cast<const char16_t*>(text.utf16());
+    qsizetype i = 0;
+    for (; i < text.size(); ++i) {
+        const int b = table[chars[i]];
+        if (b < 0 || IsDroppedByte(static_cast<unsigned char>(b)))
+            break;
+        e.bytes[static_cast<std::size_t>(i)] = static_cast<char>(b);
     }
-    out.clear();
-    for (qsizetype i = 0; i < text.size(); ++i) {
+    if (i == text.size())
+        return e;
+
+    e.bytes.resize(static_cast<std::size_t>(i));
+    for (; i < text.size(); ++i) {
         const QChar c = text.at(i);
-        const int b = table[c.unicode()];
-        if (b >= 0) {
-            out.push_back(static_cast<char>(b));
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            // No single-byte code page holds a character outside the BMP.
+            noteOnce(e.lacking, QStringView(text).mid(i, 2));
+            e.bytes.push_back('?');
+            ++e.lossyCharacters;
+            ++i;
             continue;
         }
-        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
-            ++i;
-        out.push_back('?');
+        const int b = table[c.unicode()];
+        if (b < 0) {
+            noteOnce(e.lacking, QStringView(&c, 1));
+            e.bytes.push_back('?');
+            ++e.lossyCharacters;
+        } else if (IsDroppedByte(static_cast<unsigned char>(b))) {
+            noteOnce(e.dropped, QStringView(&c, 1));
+            ++e.lossyDroppedBytes;
+        } else {
+            e.bytes.push_back(static_cast<char>(b));
+        }
     }
-    return true;
+    return e;
 }
 
 }  // namespace
@@ -187,15 +205,22 @@ ImportSummary ApplyTranslations(TStringTable& table, const std::vector<Unit>& un
         const int row = it->second;
         if (std::string_view(table.Cells(TStringTable::ColText, row)) == kEndOfFile)
             continue;
-        std::string bytes;
-        QString lacking;
-        if (!encodeTranslation(unit.text, codec, byteOf, options.lossy, bytes, lacking)) {
-            summary.lacking.push_back({unit.key, lacking});
-            continue;
+        Encoded e = encodeTranslation(unit.text, byteOf);
+        if (!e.lacking.isEmpty() || !e.dropped.isEmpty()) {
+            if (!options.lossy) {
+                if (!e.lacking.isEmpty())
+                    summary.lacking.push_back({unit.key, e.lacking});
+                if (!e.dropped.isEmpty())
+                    summary.dropped.push_back({unit.key, e.dropped});
+                continue;
+            }
+            summary.lossyCharacters += e.lossyCharacters;
+            summary.lossyDroppedBytes += e.lossyDroppedBytes;
+            ++summary.lossyTexts;
         }
-        bytesFor[static_cast<std::size_t>(row - 1)] = std::move(bytes);
+        bytesFor[static_cast<std::size_t>(row - 1)] = std::move(e.bytes);
     }
-    if (!summary.lacking.empty())
+    if (!summary.lacking.empty() || !summary.dropped.empty())
         return summary;
 
     for (int row = 1; row < table.RowCount(); ++row) {

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include "CodePage.h"
+#include "table/DefFile.h"
 #include "table/StringTable.h"
 
 // What the exchange formats (PO, XLIFF, CSV) share: how a string of a def file
@@ -55,6 +56,19 @@ private:
 // the string of the same key, 0 where there is none: how two tables pair up.
 std::vector<int> PairedRows(const KeyOrder& table, const KeyOrder& other);
 
+// The largest translation file (PO, XLIFF, CSV) read, checked on the opened
+// file before anything is read. Such a file carries each text of a def file
+// at most twice (source and translation), each byte of it as at most three
+// bytes of UTF-8: for the largest def file read that is 6 x 256 MB. A quarter
+// more covers the lines around each entry and the escapes and markup of
+// ordinary texts. A larger file could only be imported into a def file too
+// large to be read again, and reading it would take several times its size in
+// memory.
+inline constexpr std::size_t kTextCopiesInTranslationFile = 2;
+inline constexpr std::size_t kMaxUtf8BytesPerTextByte = 3;
+inline constexpr std::size_t kMaxTranslationFileBytes =
+    kTextCopiesInTranslationFile * kMaxUtf8BytesPerTextByte * kMaxDefFileBytes / 4 * 5;
+
 // The text a def file must keep unchanged; the import never replaces it.
 inline constexpr std::string_view kEndOfFile = "EndOfFile!";
 
@@ -67,10 +81,12 @@ struct Unit {
     int line = 0;  // where it stands in its file, for messages (0: unknown)
 };
 
-// A text that the code page cannot hold.
+// A translation that a def file cannot keep as it is: characters the code
+// page lacks (or a NUL, which would end the text early), or characters whose
+// byte the def reader drops (see IsDroppedByte).
 struct Lacking {
     std::string key;
-    QString characters;  // each lacking character once, in order of appearance
+    QString characters;  // each such character once, in order of appearance
 };
 
 struct ImportSummary {
@@ -80,17 +96,25 @@ struct ImportSummary {
     int keptEndOfFile = 0; // "EndOfFile!" strings, left as they are
     std::vector<std::string> unknownKeys;  // keys of units the table lacks, in file order
     std::vector<Lacking> lacking;          // non-empty: nothing was changed
+    std::vector<Lacking> dropped;          // non-empty: nothing was changed
+    // With lossy: the characters written as '?' and the bytes left out.
+    int lossyCharacters = 0;
+    int lossyDroppedBytes = 0;
+    int lossyTexts = 0;                    // texts that lost any of them
 };
 
 struct ImportOptions {
-    // Characters the code page lacks become '?' instead of failing the import.
+    // Characters the code page lacks become '?', and characters whose byte
+    // the reader drops are left out, instead of failing the import.
     bool lossy = false;
 };
 
 // Replaces the text of every string that a unit translates. When a
 // translation holds a character the code page cannot hold (or a NUL, which
-// would end the text early in the file) and options.lossy is off, the table is
-// left untouched and summary.lacking lists each such string.
+// would end the text early in the file), or one whose byte the def reader
+// drops (so that the text would change at the next read), and options.lossy
+// is off, the table is left untouched and summary.lacking and summary.dropped
+// list each such string.
 ImportSummary ApplyTranslations(TStringTable& table, const std::vector<Unit>& units,
                                 const CodePage::Codec& codec, const ImportOptions& options = {});
 

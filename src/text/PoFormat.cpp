@@ -3,11 +3,16 @@
 
 #include <array>
 
+#include <cctype>
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <sys/stat.h>
+#include <unordered_map>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -89,38 +94,44 @@ void appendField(std::string& out, std::string_view keyword, std::string_view ut
     }
 }
 
-// Messages from gettext's parser. A fatal error must not return into the
-// parser, so it jumps back to the read, which owns nothing at that point
-// that needs a destructor.
+// Messages from gettext's parser. gettext's reader reports the errors of a
+// file one by one and then, once it has read to the end, one fatal "found N
+// fatal errors"; that one comes back here and the read ends normally, so
+// gettext closes its stream and we free its catalog. A fatal error anywhere
+// else must not return into the parser: it jumps back to the read, which owns
+// nothing at that point that needs a destructor (what gettext held then is
+// lost, as its interface leaves no way to free it).
 struct ReadErrors {
     std::string first;
     std::jmp_buf fatal;
 };
 thread_local ReadErrors* tCurrentErrors = nullptr;
 
-void record(int severity, std::size_t lineno, const char* text) {
+void record(int severity, const char* fileName, std::size_t lineno, const char* text) {
     ReadErrors& errors = *tCurrentErrors;
     if (severity != PO_SEVERITY_WARNING && errors.first.empty()) {
         std::string message = text ? text : "not a PO file";
         while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
             message.pop_back();
-        if (const auto nl = message.find('\n'); nl != std::string::npos)
-            message[nl] = ' ';
+        for (char& c : message)
+            if (c == '\n')
+                c = ' ';
         if (lineno != static_cast<std::size_t>(-1) && lineno != 0)
             message = "line " + std::to_string(lineno) + ": " + message;
         errors.first = message;
     }
-    if (severity == PO_SEVERITY_FATAL_ERROR)
+    const bool endOfParse = fileName == nullptr && lineno == static_cast<std::size_t>(-1);
+    if (severity == PO_SEVERITY_FATAL_ERROR && !endOfParse)
         std::longjmp(errors.fatal, 1);
 }
 
-void onError(int severity, po_message_t, const char*, size_t lineno, size_t, int, const char* text) {
-    record(severity, lineno, text);
+void onError(int severity, po_message_t, const char* fileName, size_t lineno, size_t, int, const char* text) {
+    record(severity, fileName, lineno, text);
 }
 
-void onError2(int severity, po_message_t, const char*, size_t lineno1, size_t, int, const char* text1,
+void onError2(int severity, po_message_t, const char* fileName, size_t lineno1, size_t, int, const char* text1,
               po_message_t, const char*, size_t, size_t, int, const char*) {
-    record(severity, lineno1, text1);
+    record(severity, fileName, lineno1, text1);
 }
 
 const po_xerror_handler kHandler = {onError, onError2};
@@ -143,6 +154,9 @@ struct PoFileFree {
 struct CFree {
     void operator()(char* p) const { std::free(p); }
 };
+struct IteratorFree {
+    void operator()(po_message_iterator_t it) const { po_message_iterator_free(it); }
+};
 
 QString fromUtf8Checked(const char* text, const char* what) {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
@@ -152,14 +166,95 @@ QString fromUtf8Checked(const char* text, const char* what) {
     return out;
 }
 
-// Only a regular file is handed to the parser (never a FIFO or a device).
-void requireRegularFile(const std::string& fileName) {
-    struct stat st {};
-    if (::stat(fileName.c_str(), &st) != 0)
-        throw FileErrorFromErrno(errno, fileName);
-    if (!S_ISREG(st.st_mode))
-        throw DefFileError("Not a regular file");
+// The line of the first escape in a string of the file that stands for a NUL
+// byte ("\0", "\000", "\x00", and what gettext wraps to 0, such as "\400"),
+// or 0 when there is none. gettext keeps such a byte but hands its strings
+// out NUL-terminated, so the text would silently end there. Comment lines
+// (previous and obsolete entries among them) are passed over.
+std::size_t lineOfNulEscape(std::string_view po) {
+    std::size_t line = 1;
+    bool inString = false;
+    const auto isOctal = [](char c) { return c >= '0' && c <= '7'; };
+    for (std::size_t i = 0; i < po.size(); ++i) {
+        const char c = po[i];
+        if (c == '\n') {
+            ++line;
+            inString = false;
+            continue;
+        }
+        if (!inString) {
+            if (c == '#') {
+                const std::size_t nl = po.find('\n', i);
+                i = (nl == std::string_view::npos ? po.size() : nl) - 1;
+            } else if (c == '"') {
+                inString = true;
+            }
+            continue;
+        }
+        if (c == '"') {
+            inString = false;
+            continue;
+        }
+        if (c != '\\' || i + 1 >= po.size())
+            continue;
+        const char e = po[++i];
+        unsigned value = 1;
+        if (isOctal(e)) {
+            value = 0;
+            for (std::size_t k = 0; k < 3 && i < po.size() && isOctal(po[i]); ++k, ++i)
+                value = value * 8 + static_cast<unsigned>(po[i] - '0');
+            --i;
+        } else if (e == 'x' && i + 1 < po.size() && std::isxdigit(static_cast<unsigned char>(po[i + 1]))) {
+            value = 0;
+            for (++i; i < po.size() && std::isxdigit(static_cast<unsigned char>(po[i])); ++i) {
+                const char h = static_cast<char>(std::tolower(static_cast<unsigned char>(po[i])));
+                value = (value * 16 + static_cast<unsigned>(h <= '9' ? h - '0' : h - 'a' + 10)) & 0xFF;
+            }
+            --i;
+        }
+        if ((value & 0xFF) == 0)
+            return line;
+    }
+    return 0;
 }
+
+// A file in memory holding the given bytes, with no name in any folder:
+// gettext opens a catalog only by name, and this one it can open as
+// /proc/self/fd/N without anyone swapping another file in. Its room is
+// memory, so a failure to fill it is a lack of memory.
+class MemoryFile {
+public:
+    explicit MemoryFile(std::string_view bytes) : fd_(::memfd_create("darvel-po", MFD_CLOEXEC)) {
+        if (fd_ < 0)
+            throw std::bad_alloc();
+        for (std::size_t done = 0; done < bytes.size();) {
+            const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                ::close(fd_);
+                throw std::bad_alloc();
+            }
+            done += static_cast<std::size_t>(n);
+        }
+    }
+    ~MemoryFile() { ::close(fd_); }
+    MemoryFile(const MemoryFile&) = delete;
+    MemoryFile& operator=(const MemoryFile&) = delete;
+    std::string Name() const { return "/proc/self/fd/" + std::to_string(fd_); }
+
+private:
+    int fd_;
+};
+
+// Refuses what gettext's parser would take silently: a string holding a NUL.
+void refuseNulEscapes(std::string_view bytes) {
+    if (const std::size_t line = lineOfNulEscape(bytes))
+        throw Exchange::FormatError("line " + std::to_string(line) +
+                                    ": an escape stands for a NUL byte, which would end the text there");
+}
+
+std::vector<Exchange::Unit> unitsOf(std::unique_ptr<MemoryFile> memory);
 
 }  // namespace
 
@@ -323,10 +418,26 @@ std::string WriteUpdate(const TStringTable& newOriginal, const std::vector<Updat
     return out;
 }
 
+std::vector<Exchange::Unit> ReadBytes(std::string_view bytes) {
+    refuseNulEscapes(bytes);
+    return unitsOf(std::make_unique<MemoryFile>(bytes));
+}
+
 std::vector<Exchange::Unit> Read(const std::string& fileName) {
-    requireRegularFile(fileName);
+    FileBytes file = ReadWholeFile(fileName, Exchange::kMaxTranslationFileBytes);
+    const std::string_view bytes(reinterpret_cast<const char*>(file.data.get()), file.size);
+    refuseNulEscapes(bytes);
+    auto memory = std::make_unique<MemoryFile>(bytes);
+    file = FileBytes();  // gettext reads its own copy
+    return unitsOf(std::move(memory));
+}
+
+namespace {
+
+std::vector<Exchange::Unit> unitsOf(std::unique_ptr<MemoryFile> memory) {
     ReadErrors errors;
-    std::unique_ptr<po_file, PoFileFree> file(readCatalog(fileName.c_str(), errors));
+    std::unique_ptr<po_file, PoFileFree> file(readCatalog(memory->Name().c_str(), errors));
+    memory.reset();  // the catalog holds what was read
     if (!errors.first.empty())
         throw Exchange::FormatError(errors.first);
     if (!file)
@@ -353,37 +464,38 @@ std::vector<Exchange::Unit> Read(const std::string& fileName) {
     }
 
     std::vector<Exchange::Unit> units;
-    po_message_iterator_t it = po_message_iterator(file.get(), nullptr);
-    while (po_message_t message = po_next_message(it)) {
+    std::unordered_map<std::string, const char*> msgidOfKey;  // msgids held by the catalog
+    const std::unique_ptr<struct po_message_iterator, IteratorFree> it(po_message_iterator(file.get(), nullptr));
+    while (po_message_t message = po_next_message(it.get())) {
         const char* msgctxt = po_message_msgctxt(message);
         const char* msgid = po_message_msgid(message);
         if (po_message_is_obsolete(message) || (!msgctxt && msgid[0] == '\0'))
             continue;
         Exchange::Unit unit;
-        if (msgctxt) {
+        const po_filepos_t pos = po_message_filepos(message, 0);
+        if (msgctxt)
             unit.key = msgctxt;
-        } else if (po_filepos_t pos = po_message_filepos(message, 0)) {
+        else if (pos)
             unit.key = po_filepos_file(pos);
-        } else {
-            po_message_iterator_free(it);
+        else
             throw Exchange::FormatError("an entry without msgctxt names no string (msgid \"" +
                                         std::string(msgid).substr(0, 40) + "\")");
-        }
+        // gettext itself refuses an entry repeated whole; one that names the
+        // same string with another msgid would replace it silently.
+        if (const auto [at, added] = msgidOfKey.emplace(unit.key, msgid); !added)
+            throw Exchange::FormatError("a second entry for " + unit.key + " (msgid \"" +
+                                        std::string(msgid).substr(0, 40) + "\", the first has \"" +
+                                        std::string(at->second).substr(0, 40) + "\")");
         const char* msgstr = po_message_msgstr(message);
         unit.translated = !po_message_is_fuzzy(message) && msgstr && msgstr[0] != '\0' &&
                           !po_message_msgid_plural(message);
-        if (unit.translated) {
-            try {
-                unit.text = fromUtf8Checked(msgstr, ("the msgstr of " + unit.key).c_str());
-            } catch (...) {
-                po_message_iterator_free(it);
-                throw;
-            }
-        }
+        if (unit.translated)
+            unit.text = fromUtf8Checked(msgstr, ("the msgstr of " + unit.key).c_str());
         units.push_back(std::move(unit));
     }
-    po_message_iterator_free(it);
     return units;
 }
+
+}  // namespace
 
 }  // namespace PoFormat

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <QDateTime>
@@ -64,9 +65,13 @@ std::string WriteUpdate(const TStringTable& newOriginal, const std::vector<Updat
 // The entries of a PO file, read with gettext's own parser. An entry carries
 // a translation when its msgstr is not empty and it is not marked fuzzy;
 // obsolete entries and the header are left out. Throws DefFileError when the
-// file cannot be read and Exchange::FormatError when it is not a PO file we
-// can use (a syntax error, a charset other than UTF-8, an entry that names no
-// string).
+// file cannot be read (also one larger than Exchange::kMaxTranslationFileBytes)
+// and Exchange::FormatError when it is not a PO file we can use (a syntax
+// error, a charset other than UTF-8, an entry that names no string, two
+// entries that name the same string, an escape that stands for a NUL byte).
 std::vector<Exchange::Unit> Read(const std::string& fileName);
+
+// The same for a PO file's bytes held in memory.
+std::vector<Exchange::Unit> ReadBytes(std::string_view bytes);
 
 }  // namespace PoFormat

@@ -13,10 +13,6 @@
 namespace XliffFormat {
 namespace {
 
-// Larger than any XLIFF of a def file: 65,535 texts of a file that is itself
-// read whole, each at most three UTF-8 bytes per character, plus markup.
-constexpr std::size_t kMaxXliffBytes = std::size_t{16} << 30;
-
 bool needsEscape(char16_t c) { return c >= 0x01 && c < 0x20 && c != '\t' && c != '\n' && c != '\r'; }
 
 // Length of an "&#xH...;" sequence at i (0 when there is none).
@@ -258,15 +254,30 @@ QString readInlineText(QXmlStreamReader& xml) {
 }  // namespace
 
 std::vector<Exchange::Unit> Read(const std::string& fileName) {
-    const FileBytes file = ReadWholeFile(fileName, kMaxXliffBytes);
-    QXmlStreamReader xml(QByteArray::fromRawData(reinterpret_cast<const char*>(file.data.get()),
-                                                 static_cast<qsizetype>(file.size)));
+    const FileBytes file = ReadWholeFile(fileName, Exchange::kMaxTranslationFileBytes);
+    return ReadBytes(std::string_view(reinterpret_cast<const char*>(file.data.get()), file.size));
+}
+
+std::vector<Exchange::Unit> ReadBytes(std::string_view bytes) {
+    // Read through a device, so that the reader decodes the bytes a piece at
+    // a time instead of holding the whole document as UTF-16 beside them.
+    QBuffer device;
+    device.setData(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    device.open(QIODevice::ReadOnly);
+    QXmlStreamReader xml(&device);
     std::vector<Exchange::Unit> units;
     std::unordered_set<std::string> seen;
     bool sawRoot = false;
 
     while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement)
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        // A document type may declare entities, whose text (or, for an
+        // external one, whose absence) would pass for a translation; no XLIFF
+        // file needs one.
+        if (token == QXmlStreamReader::DTD)
+            throw Exchange::FormatError("line " + std::to_string(xml.lineNumber()) +
+                                        ": a DOCTYPE declaration, which an XLIFF file does not need, is not read");
+        if (token != QXmlStreamReader::StartElement)
             continue;
         if (!sawRoot) {
             sawRoot = true;

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <QString>
@@ -53,9 +54,13 @@ std::string WriteUpdate(const TStringTable& newOriginal, const std::vector<Updat
 // The trans-units of an XLIFF file. A unit is named by its resname, else by
 // the reference a conversion from PO keeps (a "po-reference" context group's
 // source file), else by its id. It carries a translation when its target is
-// not empty. Throws DefFileError when the file cannot be read and
-// Exchange::FormatError when it is not well-formed XLIFF or names a string twice.
+// not empty. Throws DefFileError when the file cannot be read (also one
+// larger than Exchange::kMaxTranslationFileBytes) and Exchange::FormatError
+// when it is not well-formed XLIFF, names a string twice or has a DOCTYPE.
 std::vector<Exchange::Unit> Read(const std::string& fileName);
+
+// The same for an XLIFF file's bytes held in memory.
+std::vector<Exchange::Unit> ReadBytes(std::string_view bytes);
 
 // The escape described above, both ways.
 QString EscapeControls(const QString& text);

@@ -32,6 +32,15 @@ c = list(csv.reader(io.StringIO(subprocess.run([sys.argv[2], 'show', '--format',
                                                 capture_output=True, check=True, text=True).stdout, newline='')))
 assert c[0] == ['StringNo', 'StringID', 'StringPos', 'Text'] and c[4] == ['0004', '4', '79', 'fo"ur\\\\'], c
 assert c[5][3] == '\\x15€\\u0081' and len(c) == 7, c
+# Without positions: nothing that shifts with the rows, in any format.
+j = json.loads(subprocess.run([sys.argv[2], 'show', '--no-positions', '--format', 'json', sys.argv[1]],
+                              capture_output=True, check=True).stdout)
+assert [sorted(r) for r in j] == [['StringID', 'Text']] * 6 and j[3]['Text'] == 'fo"ur\\', j
+c = list(csv.reader(io.StringIO(subprocess.run([sys.argv[2], 'show', '--no-positions', '--format', 'csv', sys.argv[1]],
+                                                capture_output=True, check=True, text=True).stdout, newline='')))
+assert c[0] == ['StringID', 'Text'] and c[1] == ['1', 'one'] and len(c) == 7, c
+t = subprocess.run([sys.argv[2], 'show', '--no-positions', sys.argv[1]], capture_output=True, check=True, text=True).stdout
+assert t.splitlines()[:2] == ['StringID\tText', '1\tone'], t
 PY
 
 # diff: by StringID; moved strings counted, not listed as changes.
@@ -85,7 +94,7 @@ printf 'StringID,Text\r\n1,one\r\n2,zwei\r\n42,unknown\r\n6,not the end\r\n1,sec
 expected=$'1 replaced, 1 unchanged, 3 without translation, 1 "EndOfFile!" kept
 2 IDs not in a.def: 42 1_2'
 [ "$(cat summary.txt)" = "$expected" ] && pass || fail "import summary: $(cat summary.txt)"
-[ "$("$DARVEL_DEF" show --no-positions out.def | sed -n 3p)" = $'0002\t2\tzwei' ] && pass || fail "import text"
-[ "$("$DARVEL_DEF" show --no-positions out.def | sed -n 7p)" = $'0006\t6\tEndOfFile!' ] && pass ||
+[ "$("$DARVEL_DEF" show --no-positions out.def | sed -n 3p)" = $'2\tzwei' ] && pass || fail "import text"
+[ "$("$DARVEL_DEF" show --no-positions out.def | sed -n 7p)" = $'6\tEndOfFile!' ] && pass ||
   fail "EndOfFile! was replaced"
 finish

@@ -1,8 +1,10 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Python's csv module judges our CSV: it reads our export into exactly the
-rows we mean, and a CSV it writes (its own quoting, columns in another order,
-an extra column) imports back into exactly the texts it holds."""
+rows we mean (texts a spreadsheet would run as formulas behind an apostrophe),
+our export imports back into exactly the texts it came from, and a CSV it
+writes (its own quoting, columns in another order, an extra column) imports
+back into exactly the texts it holds."""
 import csv
 import os
 import subprocess
@@ -32,12 +34,26 @@ def cp1252(data):
     return ''.join(chr(b) if b in (0x81, 0x8D, 0x8F, 0x90, 0x9D) else bytes([b]).decode('cp1252') for b in data)
 
 
+def spreadsheet(text):
+    # What a spreadsheet is given: an apostrophe in front of a text it would
+    # otherwise run as a formula (and of one that begins with an apostrophe).
+    return "'" + text if text and text[0] in "=+-@\t\r'" else text
+
+
 entries = [
     (10, b'plain'),
     (11, b''),
     (12, b'comma, "quote" and \x15 control'),
     (10, b'  blanks at both ends  '),
-    (-1, bytes(range(0x15, 0xFF))),
+    (-1, bytes(range(0x15, 0x100))),
+    (14, b'two\r\nlines'),
+    (15, b'lone\rCR'),
+    (16, b'lone\nLF'),
+    (17, b'\r\n'),
+    (18, b'=HYPERLINK("http://example.invalid","click")'),
+    (19, b"'quoted'"),
+    (20, b'-1'),
+    (21, b'\xff'),
     (13, b'EndOfFile!'),
 ]
 translated = [
@@ -45,7 +61,15 @@ translated = [
     (11, b'leer'),
     (12, b'Komma, "Zitat" und \x16 Steuerzeichen'),
     (10, b' wieder '),
-    (-1, bytes(range(0xFE, 0x14, -1))),
+    (-1, bytes(range(0xFF, 0x14, -1))),
+    (14, b'zwei\r\nZeilen'),
+    (15, b'\rCR allein'),
+    (16, b'LF allein\n'),
+    (17, b'\n'),
+    (18, b'+49 30 1234'),
+    (19, b"''"),
+    (20, b'@home'),
+    (21, b'\xff\xff'),
     (13, b'EndOfFile!'),
 ]
 
@@ -61,9 +85,20 @@ with tempfile.TemporaryDirectory() as work:
     with open(out, newline='', encoding='utf-8') as f:
         rows = list(csv.reader(f, strict=True))
     expected = [['StringNo', 'StringID', 'Source', 'Text']] + [
-        ['%04d' % (i + 1), str(sid), cp1252(text), cp1252(translated[i][1])] for i, (sid, text) in enumerate(entries)]
+        ['%04d' % (i + 1), str(sid), spreadsheet(cp1252(text)), spreadsheet(cp1252(translated[i][1]))]
+        for i, (sid, text) in enumerate(entries)]
     check('python reads our rows', rows == expected, '\n%r\n%r' % (rows, expected))
-    check('our lines end in CR LF', open(out, 'rb').read().count(b'\r\n') == len(entries) + 1)
+    check('the guarded cells are there', ["'=HYPERLINK(" in r[2] for r in rows].count(True) == 1 and
+          ["'+49" in r[3] for r in rows].count(True) == 1, rows)
+    check('our lines end in CR LF', open(out, 'rb').read().count(b'\r\n') ==
+          len(entries) + 1 + sum(t.count(b'\r\n') for _, t in entries + translated))
+
+    # Our CSV imports back into exactly the translated texts, apostrophes off.
+    back = os.path.join(work, 'back.def')
+    run = subprocess.run([DEF, 'import', src, out, '-o', back], capture_output=True, text=True)
+    check('our CSV imports', run.returncode == 0, run.stderr)
+    check('our CSV gives the translated texts, byte for byte',
+          os.path.exists(back) and open(back, 'rb').read() == defgen.layout(translated))
 
     # A CSV Python writes: Text first, an extra column, its default quoting.
     theirs = os.path.join(work, 'theirs.csv')
@@ -71,13 +106,13 @@ with tempfile.TemporaryDirectory() as work:
         w = csv.writer(f)
         w.writerow(['Text', 'Note', 'StringID'])
         for sid, text in translated:
-            w.writerow([cp1252(text), 'x,y', sid])
+            w.writerow([spreadsheet(cp1252(text)), 'x,y', sid])
     result = os.path.join(work, 'result.def')
     run = subprocess.run([DEF, 'import', src, theirs, '-o', result], capture_output=True, text=True)
     check('python\'s CSV imports', run.returncode == 0, run.stderr)
     check('python\'s CSV gives the translated texts',
           os.path.exists(result) and open(result, 'rb').read() == defgen.layout(translated))
-    check('import summary', run.stdout.startswith('5 replaced, 0 unchanged, 0 without translation, 1 "EndOfFile!" kept'),
+    check('import summary', run.stdout.startswith('13 replaced, 0 unchanged, 0 without translation, 1 "EndOfFile!" kept'),
           run.stdout)
 
 print('test_csv.py: %d passed, %d failed' % (passed, len(failures)))

@@ -8,8 +8,10 @@ source "$(dirname "$0")/lib.sh"
 
 allbytes=""
 for b in $(seq 21 254); do allbytes+=$(printf '%02x' "$b"); done
+# Line breaks of every kind and 0xFF ("я" in windows-1251) among the texts.
+breaks=(15=$(hex 'two\r\nlines') 16=$(hex 'lone\rCR') 17=$(hex 'lone\nLF\n') 18=$(hex '\xcd\xee\xe2\xe0\xff \xe8\xe3\xf0\xe0'))
 "$DEFGEN" texts.def 10=$(hex 'Press a key') 11= 12=$(hex 'Say "hi" \\ back') 10=$(hex 'again a') \
-  -3=$allbytes 13=$(hex 'tail\x15\x1f') 14=$(hex 'EndOfFile!')
+  -3=$allbytes 13=$(hex 'tail\x15\x1f') "${breaks[@]}" 14=$(hex 'EndOfFile!')
 "$DEFGEN" --many 65535 many.def
 "$DEFGEN" --blank texts.def blank.def
 "$DEFGEN" --blank many.def many.blank.def
@@ -53,9 +55,10 @@ check "msgen + import gives the same 65,535-string def" cmp -s many.def many-en.
 msgfilter --keep-header -i en.po -o filtered.po sed -e 's/a/b/g' 2>/dev/null
 summary=$(def import texts.def filtered.po -o filtered.def)
 "$DEFGEN" expected.def 10=$(hex 'Press b key') 11= 12=$(hex 'Sby "hi" \\ bbck') 10=$(hex 'bgbin b') \
-  -3=$(python3 -c "import sys; print(bytes.fromhex(sys.argv[1]).replace(b'a', b'b').hex())" "$allbytes") 13=$(hex 'tbil\x15\x1f') 14=$(hex 'EndOfFile!')
+  -3=$(python3 -c "import sys; print(bytes.fromhex(sys.argv[1]).replace(b'a', b'b').hex())" "$allbytes") 13=$(hex 'tbil\x15\x1f') \
+  "${breaks[@]}" 14=$(hex 'EndOfFile!')
 check "msgfilter's texts imported" cmp -s expected.def filtered.def
-[[ $summary == "5 replaced, 0 unchanged, 1 without translation, 1 \"EndOfFile!\" kept"* ]] && pass ||
+[[ $summary == "5 replaced, 4 unchanged, 1 without translation, 1 \"EndOfFile!\" kept"* ]] && pass ||
   fail "msgfilter import summary: $summary"
 
 # A fuzzy entry is no translation.

@@ -12,7 +12,8 @@ source "$(dirname "$0")/lib.sh"
 allbytes=""
 for b in $(seq 21 254); do allbytes+=$(printf '%02x' "$b"); done
 "$DEFGEN" texts.def 10=$(hex 'Open the door') 11= 12=$(hex 'Say "hi" & <b>bye</b>') 10=$(hex 'again') \
-  -3=$allbytes 13=$(hex 'ctl\x15\x1a\x1f end') 15=$(hex 'EndOfFile!')
+  -3=$allbytes 13=$(hex 'ctl\x15\x1a\x1f end') 16=$(hex 'two\r\nlines') 17=$(hex 'lone\rCR') 18=$(hex 'lone\nLF\n') \
+  19=$(hex '\xff and \r\n\r\n') 15=$(hex 'EndOfFile!')
 "$DEFGEN" --blank texts.def texts.blank.def
 "$DEFGEN" --many 2000 many.def
 "$DEFGEN" --blank many.def many.blank.def

@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "Exchange.h"
 #include "PoFormat.h"
 #include "XliffFormat.h"
+#include "table/DefLayout.h"
 #include "table/FileAccess.h"
 
 namespace {
@@ -115,36 +118,79 @@ TEST(ExchangeKeys, FirstOccurrenceIsTheIdLaterOnesCarryTheirOrdinal) {
     EXPECT_EQ(Exchange::KeysOf(t), expected);
 }
 
-// Every byte a text may hold (the reader's 0x15..0xFE and the ones only an
-// edit can put there), empty texts, repeated and negative IDs: through each
-// format and back into an emptied copy, in every code page.
-TEST(ExchangeFormats, EveryTextSurvivesTheRoundTripInEveryCodePage) {
+// The texts that put line breaks, 0xFF and the other hard cases through the
+// formats: CR LF, a lone CR, a lone LF, at either end and in the middle, and
+// windows-1251's "я" (0xFF) in "Новая игра".
+std::vector<Row> lineBreakRows() {
+    return {{20, "two\r\nlines"}, {21, "lone\rCR"}, {22, "lone\nLF"}, {23, "\r\n"}, {24, "\r"}, {25, "\n"},
+            {26, "\r\nat the start"}, {27, "at the end\r\n"}, {28, "mixed\r\n\n\r\r\n"},
+            {29, "\xCD\xEE\xE2\xE0\xFF \xE8\xE3\xF0\xE0"}, {30, "\xFF"}, {31, "a\r\nb\x15\xFF"}};
+}
+
+// Every byte a text may hold (also the ones the reader drops, which only an
+// edit can put there), empty texts, repeated and negative IDs, line breaks:
+// each format writes them so that its reader gives back the same characters,
+// in every code page.
+TEST(ExchangeFormats, EveryTextSurvivesTheFormatInEveryCodePage) {
     TempDir dir;
     std::vector<Row> rows = {{1, everyByte()}, {2, ""}, {1, "twice & <xml> \"quoted\" \\ back"},
                              {-5, "line\r\nbreak\ttab\x15\x1f"}, {3, "literal &#x15; and &#x26; and &#x1A;"},
                              {4, "EndOfFile!"}, {5, "  blanks  "}, {6, "\n"}, {7, "a\nb\n"}};
+    for (const Row& r : lineBreakRows())
+        rows.push_back(r);
     for (int b = 1; b < 256; ++b)
         rows.push_back({1000 + b, std::string(1, static_cast<char>(b))});
-    const TStringTable withEot = tableOf(rows);
     // gettext refuses 0x04 in every form; the def reader never yields it.
     std::vector<Row> noEot = rows;
     noEot.erase(std::remove_if(noEot.begin(), noEot.end(), [](const Row& r) { return r.text == "\x04"; }), noEot.end());
     noEot[0].text.erase(noEot[0].text.find('\x04'), 1);
-    const TStringTable withoutEot = tableOf(noEot);
 
     for (const QString& name : CodePage::AvailableNames()) {
         const CodePage::Codec cp = *CodePage::Codec::ByName(name);
         for (const Format& f : formats()) {
             SCOPED_TRACE(name.toStdString() + " " + f.name);
-            const TStringTable& source = std::string(f.name) == "po" ? withoutEot : withEot;
+            const TStringTable source = tableOf(std::string(f.name) == "po" ? noEot : rows);
             const std::vector<std::optional<std::string>> self = Exchange::TranslationsFor(source, source);
+            const std::string file = dir.File(std::string("t.") + f.extension, f.write(source, &self, cp));
+            const std::vector<Exchange::Unit> units = f.read(file);
+            const std::vector<std::string> keys = Exchange::KeysOf(source);
+            ASSERT_EQ(units.size(), keys.size());
+            for (std::size_t i = 0; i < units.size(); ++i) {
+                const std::string_view text = source.Cells(TStringTable::ColText, static_cast<int>(i) + 1);
+                EXPECT_EQ(units[i].key, keys[i]);
+                EXPECT_EQ(units[i].translated, !text.empty()) << keys[i];
+                EXPECT_EQ(units[i].text, cp.ToUnicode(text)) << keys[i];
+            }
+        }
+    }
+}
+
+// What a def file keeps (every byte but the ones the reader drops) comes back
+// into an emptied copy byte for byte, through each format and the import.
+TEST(ExchangeFormats, EveryKeptTextSurvivesTheImportInEveryCodePage) {
+    TempDir dir;
+    std::vector<Row> rows = {{1, ""}, {2, "EndOfFile!"}, {3, "  blanks  "}, {4, "tail\x15\x1f"}};
+    for (const Row& r : lineBreakRows())
+        rows.push_back(r);
+    std::string kept;
+    for (int b = 1; b < 256; ++b)
+        if (!IsDroppedByte(static_cast<unsigned char>(b)))
+            kept.push_back(static_cast<char>(b));
+    rows.push_back({5, kept});
+    const TStringTable source = tableOf(rows);
+    const std::vector<std::optional<std::string>> self = Exchange::TranslationsFor(source, source);
+
+    for (const QString& name : CodePage::AvailableNames()) {
+        const CodePage::Codec cp = *CodePage::Codec::ByName(name);
+        for (const Format& f : formats()) {
+            SCOPED_TRACE(name.toStdString() + " " + f.name);
             const std::string file = dir.File(std::string("t.") + f.extension, f.write(source, &self, cp));
             TStringTable target = blanked(source);
             const Exchange::ImportSummary s = Exchange::ApplyTranslations(target, f.read(file), cp);
             EXPECT_TRUE(s.lacking.empty());
+            EXPECT_TRUE(s.dropped.empty());
             EXPECT_TRUE(s.unknownKeys.empty());
             EXPECT_EQ(textsOf(target), textsOf(source));
-            // "", "EndOfFile!" and the lone NUL-free empties stay as they were.
             EXPECT_EQ(s.keptEndOfFile, 1);
         }
     }
@@ -255,6 +301,67 @@ TEST(ExchangeApply, ANulWouldEndTheTextAndIsRefused) {
     EXPECT_EQ(std::string(t.Cells(TStringTable::ColText, 1)), "one");
 }
 
+// A translation is refused when the def file could not keep it as it is:
+// the code page lacks a character, or the reader would drop its byte at the
+// next read. --lossy writes '?' for the first and leaves the second out.
+TEST(ExchangeApply, TranslationsTheDefFileCannotKeep) {
+    struct Case {
+        const char* what;
+        const char* codePage;
+        QString translation;
+        QString lacking;      // expected in summary.lacking
+        QString dropped;      // expected in summary.dropped
+        std::string bytes;    // with lossy (or without, when nothing is refused)
+        int questionMarks = 0;  // with lossy: characters written as '?'
+        int leftOut = 0;        // with lossy: characters left out
+    };
+    const Case cases[] = {
+        {"CR LF, lone CR and LF are kept", "windows-1252", QStringLiteral("a\r\nb\rc\nd"), {}, {}, "a\r\nb\rc\nd"},
+        {"0xFF is a letter in windows-1251", "windows-1251", QStringLiteral("Новая"), {}, {},
+         "\xCD\xEE\xE2\xE0\xFF"},
+        {"0xFF is a letter in windows-1252", "windows-1252", QStringLiteral("\u00FF"), {}, {}, "\xFF"},
+        {"tab", "windows-1252", QStringLiteral("a\tb\tc"), {}, QStringLiteral("\t"), "abc", 0, 2},
+        {"controls the reader drops", "windows-1252", QStringLiteral("\x01x\x14\x01"), {}, QStringLiteral("\x01\x14"),
+         "x", 0, 3},
+        {"0x15 and up are kept", "windows-1252", QStringLiteral("\x15\x1f"), {}, {}, "\x15\x1f"},
+        {"NUL", "windows-1252", QString::fromUtf8("a\0b", 3), QString(QChar(0)), {}, "a?b", 1, 0},
+        {"outside the BMP", "windows-1251", QString::fromUtf8("\xF0\x9F\x98\x80!"), QString::fromUtf8("\xF0\x9F\x98\x80"),
+         {}, "?!", 1, 0},
+        {"both at once", "windows-1252", QStringLiteral("Ж\tЖ"), QStringLiteral("Ж"), QStringLiteral("\t"), "??", 2, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TStringTable before = tableOf({{1, "one"}, {2, "two"}});
+        const std::vector<Exchange::Unit> units = {{"1", true, c.translation, 0}, {"2", true, QStringLiteral("zwei"), 0}};
+        TStringTable t = before;
+        const Exchange::ImportSummary s = Exchange::ApplyTranslations(t, units, codec(c.codePage));
+        const bool refused = !c.lacking.isEmpty() || !c.dropped.isEmpty();
+        EXPECT_EQ(s.lacking.size(), c.lacking.isEmpty() ? 0u : 1u);
+        EXPECT_EQ(s.dropped.size(), c.dropped.isEmpty() ? 0u : 1u);
+        if (!s.lacking.empty()) {
+            EXPECT_EQ(s.lacking[0].key, "1");
+            EXPECT_EQ(s.lacking[0].characters, c.lacking);
+        }
+        if (!s.dropped.empty()) {
+            EXPECT_EQ(s.dropped[0].key, "1");
+            EXPECT_EQ(s.dropped[0].characters, c.dropped);
+        }
+        if (refused) {
+            EXPECT_EQ(textsOf(t), textsOf(before)) << "a refused import changes nothing";
+            Exchange::ImportOptions lossy;
+            lossy.lossy = true;
+            const Exchange::ImportSummary l = Exchange::ApplyTranslations(t, units, codec(c.codePage), lossy);
+            EXPECT_TRUE(l.lacking.empty());
+            EXPECT_TRUE(l.dropped.empty());
+            EXPECT_EQ(l.lossyTexts, 1);
+            EXPECT_EQ(l.lossyCharacters, c.questionMarks);
+            EXPECT_EQ(l.lossyDroppedBytes, c.leftOut);
+        }
+        EXPECT_EQ(std::string(t.Cells(TStringTable::ColText, 1)), c.bytes);
+        EXPECT_EQ(std::string(t.Cells(TStringTable::ColText, 2)), "zwei");
+    }
+}
+
 TEST(PoRead, EntriesThatCarryNoTranslation) {
     TempDir dir;
     const std::string po = dir.File("t.po",
@@ -283,16 +390,20 @@ struct Refusal {
     const char* expected;
 };
 
-template <typename Read, std::size_t N>
-void ExpectRefusals(TempDir& dir, const char* fileName, Read read, const Refusal (&cases)[N]) {
+// Each case is refused both from a file and from the same bytes in memory.
+template <typename Read, typename ReadBytes, std::size_t N>
+void ExpectRefusals(TempDir& dir, const char* fileName, Read read, ReadBytes readBytes, const Refusal (&cases)[N]) {
     for (const Refusal& c : cases) {
         const std::string file = dir.File(fileName, c.content);
-        try {
-            read(file);
-            ADD_FAILURE() << c.what << ": no error";
-        } catch (const Exchange::FormatError& e) {
-            EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << c.what << ": " << e.what();
-            EXPECT_EQ(std::string(e.what()).find('\n'), std::string::npos) << c.what;
+        const std::function<void()> ways[] = {[&] { read(file); }, [&] { readBytes(std::string_view(c.content)); }};
+        for (const auto& way : ways) {
+            try {
+                way();
+                ADD_FAILURE() << c.what << ": no error";
+            } catch (const Exchange::FormatError& e) {
+                EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << c.what << ": " << e.what();
+                EXPECT_EQ(std::string(e.what()).find('\n'), std::string::npos) << c.what;
+            }
         }
     }
 }
@@ -308,9 +419,34 @@ TEST(PoRead, RefusalsNameTheFault) {
         {"another charset", "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=KOI8-R\\n\"\n", "KOI8-R"},
         {"no name", "msgid \"a\"\nmsgstr \"A\"\n", "names no string"},
         {"not UTF-8", "msgctxt \"1\"\nmsgid \"a\"\nmsgstr \"\xFF\"\n", "UTF-8"},
+        {"same msgctxt, another msgid",
+         "msgctxt \"1\"\nmsgid \"a\"\nmsgstr \"A\"\n\nmsgctxt \"2\"\nmsgid \"b\"\nmsgstr \"\"\n\n"
+         "msgctxt \"1\"\nmsgid \"c\"\nmsgstr \"C\"\n",
+         "a second entry for 1 (msgid \"c\", the first has \"a\")"},
+        {"same reference, another msgid", "#: 7\nmsgid \"a\"\nmsgstr \"A\"\n\n#: 7\nmsgid \"b\"\nmsgstr \"B\"\n",
+         "a second entry for 7"},
+        {"octal NUL in msgstr", "msgctxt \"1\"\nmsgid \"a\"\nmsgstr \"a\\000b\"\n", "line 3: an escape stands for a NUL"},
+        {"short octal NUL", "msgctxt \"1\"\nmsgid \"a\"\nmsgstr \"\"\n\"b\\0\"\n", "line 4: an escape stands for a NUL"},
+        {"hex NUL", "msgctxt \"1\"\nmsgid \"a\"\nmsgstr \"\\x00\"\n", "NUL"},
+        {"octal that wraps to NUL", "msgctxt \"1\"\nmsgid \"a\"\nmsgstr \"\\400\"\n", "NUL"},
+        {"hex that wraps to NUL", "msgctxt \"1\"\nmsgid \"a\"\nmsgstr \"\\x1A00\"\n", "NUL"},
+        {"NUL in msgid", "msgctxt \"1\"\nmsgid \"a\\0\"\nmsgstr \"A\"\n", "line 2: an escape stands for a NUL"},
+        {"NUL in msgctxt", "msgctxt \"1\\0\"\nmsgid \"a\"\nmsgstr \"A\"\n", "line 1: an escape stands for a NUL"},
     };
-    ExpectRefusals(dir, "bad.po", PoFormat::Read, cases);
+    ExpectRefusals(dir, "bad.po", PoFormat::Read, PoFormat::ReadBytes, cases);
     EXPECT_THROW(PoFormat::Read(dir.File("x", "") + ".missing"), DefFileError);
+}
+
+// What only looks like a NUL escape is read as what it is.
+TEST(PoRead, EscapesThatAreNoNul) {
+    // In comments and obsolete entries, an escaped backslash before "000", a
+    // hex escape whose low byte is 0x0B, an octal 1, a quote before a "0".
+    const std::vector<Exchange::Unit> units = PoFormat::ReadBytes(
+        "# a comment may say \"\\0\"\n"
+        "#~ msgctxt \"9\"\n#~ msgid \"x\"\n#~ msgstr \"obsolete \\0\"\n\n"
+        "msgctxt \"1\"\nmsgid \"a\"\nmsgstr \"\\\\000 \\x100b \\01 \\\"0\"\n");
+    ASSERT_EQ(units.size(), 1u) << "the obsolete entry is passed over";
+    EXPECT_EQ(units[0].text, QStringLiteral("\\000 \x0b \x01 \"0"));
 }
 
 TEST(XliffRead, HowUnitsAreNamedAndWhatCounts) {
@@ -344,6 +480,12 @@ TEST(XliffRead, RefusalsNameTheFault) {
         {"empty", "", "line 1"},
         {"twice", "<xliff><file><body><trans-unit id=\"1\"/><trans-unit id=\"1\"/></body></file></xliff>",
          "a second trans-unit for 1"},
+        {"any DOCTYPE", "<?xml version=\"1.0\"?>\n<!DOCTYPE xliff>\n<xliff><file><body/></file></xliff>",
+         "line 2: a DOCTYPE"},
+        {"external entity",
+         "<!DOCTYPE xliff [<!ENTITY x SYSTEM \"file:///etc/hostname\">]>"
+         "<xliff><file><body><trans-unit id=\"1\"><target>&x;</target></trans-unit></body></file></xliff>",
+         "DOCTYPE"},
         {"entity bomb",
          "<!DOCTYPE xliff [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
          "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">"
@@ -351,9 +493,9 @@ TEST(XliffRead, RefusalsNameTheFault) {
          "<!ENTITY g \"&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;\"><!ENTITY h \"&g;&g;&g;&g;&g;&g;&g;&g;&g;&g;\">]>"
          "<xliff><file><body><trans-unit id=\"1\"><target>&h;&h;&h;&h;&h;&h;&h;&h;&h;&h;</target></trans-unit>"
          "</body></file></xliff>",
-         "line 1"},
+         "DOCTYPE"},
     };
-    ExpectRefusals(dir, "bad.xlf", XliffFormat::Read, cases);
+    ExpectRefusals(dir, "bad.xlf", XliffFormat::Read, XliffFormat::ReadBytes, cases);
 }
 
 TEST(CsvRead, ColumnsByHeaderBlankLinesAndByteOrderMark) {
@@ -368,4 +510,101 @@ TEST(CsvRead, ColumnsByHeaderBlankLinesAndByteOrderMark) {
     EXPECT_EQ(units[1].text, QStringLiteral("  spaced  "));
     EXPECT_EQ(units[2].key, "6");
     EXPECT_FALSE(units[2].translated);
+}
+
+// What every reader refuses before reading a byte: a file over the limit for
+// translation files (sparse, so the test takes no room), a folder, a FIFO
+// (never waited on), each with the same message in every format.
+TEST(ExchangeRead, FilesRefusedUnreadAlikeInEveryFormat) {
+    TempDir dir;
+    struct Case {
+        const char* what;
+        std::function<std::string(const std::string& extension)> make;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"over the limit",
+         [&](const std::string& ext) {
+             const std::string p = dir.File("big." + ext, "");
+             EXPECT_EQ(::truncate(p.c_str(), static_cast<off_t>(Exchange::kMaxTranslationFileBytes + 1)), 0);
+             return p;
+         },
+         "File too large (the limit is 1920 MB)"},
+        {"a folder",
+         [&](const std::string& ext) {
+             const std::string p = dir.File("folder." + ext, "");
+             fs::remove(p);
+             fs::create_directory(p);
+             return p;
+         },
+         "File access denied"},
+        {"a FIFO",
+         [&](const std::string& ext) {
+             const std::string p = dir.File("fifo." + ext, "");
+             fs::remove(p);
+             EXPECT_EQ(::mkfifo(p.c_str(), 0600), 0);
+             return p;
+         },
+         "Not a regular file"},
+    };
+    for (const Case& c : cases) {
+        for (const Format& f : formats()) {
+            SCOPED_TRACE(std::string(c.what) + " " + f.name);
+            const std::string file = c.make(f.extension);
+            try {
+                f.read(file);
+                ADD_FAILURE() << "no error";
+            } catch (const DefFileError& e) {
+                EXPECT_EQ(std::string(e.what()), c.expected);
+            }
+        }
+    }
+    // The limit is the one the readers and the documentation name.
+    EXPECT_EQ(Exchange::kMaxTranslationFileBytes, std::size_t{1920} << 20);
+}
+
+// A text a spreadsheet would run as a formula gets an apostrophe in front;
+// the reader takes exactly that apostrophe off again.
+TEST(CsvFormula, GuardedOnWriteAndTakenOffOnRead) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string field;  // as the Text field stands in the file
+    };
+    const Case cases[] = {
+        {"equals", "=HYPERLINK(\"http://x\",\"y\")", "\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\""},
+        {"plus", "+1", "'+1"},
+        {"minus", "-1", "'-1"},
+        {"at", "@SUM(A1)", "'@SUM(A1)"},
+        {"tab", "\tx", "'\tx"},
+        {"carriage return", "\r\nx", "\"'\r\nx\""},
+        {"a real apostrophe", "'quoted'", "''quoted'"},
+        {"two apostrophes", "''", "'''"},
+        {"a lone apostrophe", "'", "''"},
+        {"equals alone", "=", "'="},
+        {"inside the text", "a=b-c", "a=b-c"},
+        {"plain", "plain", "plain"},
+        {"a line feed first", "\nx", "\"\nx\""},
+    };
+    TempDir dir;
+    std::vector<Row> rows;
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        rows.push_back({static_cast<int>(i) + 1, cases[i].text});
+    const TStringTable t = tableOf(rows);
+    const CodePage::Codec cp = codec("windows-1252");
+    const std::string csv = CsvFormat::Write(t, nullptr, cp);
+    const std::vector<Exchange::Unit> units = CsvFormat::ReadBytes(csv);
+    ASSERT_EQ(units.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        std::string line = std::to_string(i + 1) + "," + c.field + "," + c.field + "\r\n";
+        EXPECT_NE(csv.find(line), std::string::npos) << c.what << ": no line " << line << " in\n" << csv;
+        EXPECT_EQ(units[i].text, cp.ToUnicode(c.text)) << c.what;
+    }
+    // Another tool's apostrophe before anything else is the text's own.
+    const std::vector<Exchange::Unit> theirs = CsvFormat::ReadBytes("StringID,Text\n1,'hello\n2,'\n3,''=x\n");
+    ASSERT_EQ(theirs.size(), 3u);
+    EXPECT_EQ(theirs[0].text, QStringLiteral("'hello"));
+    EXPECT_EQ(theirs[1].text, QStringLiteral("'"));
+    EXPECT_EQ(theirs[2].text, QStringLiteral("'=x"));
 }
