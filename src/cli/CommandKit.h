@@ -16,6 +16,8 @@ namespace CommandKit {
 
 CodePage::Codec CodecNamed(const std::string& name);
 TStringTable LoadDef(const std::string& fileName);
+// Saves through the def writer's atomic path; a failure names the file.
+void SaveDef(const std::string& fileName, const TStringTable& table);
 void WriteStdout(std::string_view bytes);
 std::string BaseName(const std::string& path);
 std::string EscapedLine(std::string_view bytes, const CodePage::Codec& codec);

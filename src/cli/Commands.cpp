@@ -177,12 +177,6 @@ std::string listed(const std::vector<Exchange::Lacking>& strings) {
 
 }  // namespace
 
-CodePage::Codec CodecNamed(const std::string& name) { return codecNamed(name); }
-TStringTable LoadDef(const std::string& fileName) { return loadDef(fileName); }
-void SaveDef(const std::string& fileName, const TStringTable& table) { saveDef(fileName, table); }
-void WriteStdout(std::string_view bytes) { writeStdout(bytes); }
-std::string EscapedLine(std::string_view bytes, const CodePage::Codec& codec) { return escapedLine(bytes, codec); }
-
 int RunShow(const ShowOptions& options) {
     const CodePage::Codec codec = codecNamed(options.codepage);
     const TStringTable table = loadDef(options.file);
@@ -487,6 +481,7 @@ namespace CommandKit {
 
 CodePage::Codec CodecNamed(const std::string& name) { return codecNamed(name); }
 TStringTable LoadDef(const std::string& fileName) { return loadDef(fileName); }
+void SaveDef(const std::string& fileName, const TStringTable& table) { saveDef(fileName, table); }
 void WriteStdout(std::string_view bytes) { writeStdout(bytes); }
 std::string BaseName(const std::string& path) { return baseName(path); }
 std::string EscapedLine(std::string_view bytes, const CodePage::Codec& codec) { return escapedLine(bytes, codec); }

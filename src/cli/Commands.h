@@ -56,16 +56,3 @@ struct CheckOptions {
 };
 int RunCheck(const CheckOptions& options);
 
-// What the subcommands in files of their own share with these: a code page
-// by name (or a CommandFailure listing the known ones), a def file read or
-// written (a failure names the file), standard output written whole, and a
-// text as one escaped line of UTF-8, as show prints it.
-namespace CodePage {
-class Codec;
-}
-class TStringTable;
-CodePage::Codec CodecNamed(const std::string& name);
-TStringTable LoadDef(const std::string& fileName);
-void SaveDef(const std::string& fileName, const TStringTable& table);
-void WriteStdout(std::string_view bytes);
-std::string EscapedLine(std::string_view bytes, const CodePage::Codec& codec);

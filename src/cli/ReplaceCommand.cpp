@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ReplaceCommand.h"
 
+#include "CommandKit.h"
+
 #include <cstdio>
 
 #include <CLI/CLI.hpp>
@@ -51,7 +53,7 @@ CLI::App* AddReplaceCommand(CLI::App& app, ReplaceOptions& o) {
 int RunReplace(const ReplaceOptions& o) {
     if (o.output.empty() && !o.dryRun)
         throw CommandFailure("", "replace needs an output file (-o OUT.def), or --dry-run");
-    const CodePage::Codec codec = CodecNamed(o.codepage);
+    const CodePage::Codec codec = CommandKit::CodecNamed(o.codepage);
     if (o.find.empty())
         throw CommandFailure("", "the text to find is empty");
 
@@ -68,7 +70,7 @@ int RunReplace(const ReplaceOptions& o) {
     if (!rows)
         throw CommandFailure("", "--ids '" + o.ids + "': " + describe(idError));
 
-    TStringTable table = LoadDef(o.file);
+    TStringTable table = CommandKit::LoadDef(o.file);
     const TableReplace::Preview preview = TableReplace::PreviewAll(table, matcher, replacement, *rows, codec, o.lossy);
 
     int guarded = 0;
@@ -110,18 +112,18 @@ int RunReplace(const ReplaceOptions& o) {
         for (const TableReplace::Change& c : preview.changes) {
             out += table.Cells(TStringTable::ColId, c.row);
             out += '\t';
-            out += EscapedLine(c.before, codec);
+            out += CommandKit::EscapedLine(c.before, codec);
             out += '\t';
-            out += EscapedLine(c.after, codec);
+            out += CommandKit::EscapedLine(c.after, codec);
             out += '\n';
         }
-        WriteStdout(out);
+        CommandKit::WriteStdout(out);
         std::fprintf(stderr, "darvel-def: %s (dry run: nothing written)\n", report.c_str());
         return 0;
     }
     for (const TableReplace::Change& c : preview.changes)
         table.SetCells(TStringTable::ColText, c.row, c.after);
-    SaveDef(o.output, table);
+    CommandKit::SaveDef(o.output, table);
     std::fprintf(stderr, "darvel-def: %s; written to %s\n", report.c_str(), o.output.c_str());
     return 0;
 }
