@@ -48,6 +48,11 @@ void TGauge::paintEvent(QPaintEvent*) {
 void TMainProgress::ShowProgress(bool visible) {
     if (!visible)
         PaintWaiting();
+    // While the progress shows, the status text and the gauge are painted
+    // only here: the paint each new text or value would schedule is left
+    // out (it would only be folded), which saves most of a report's cost.
+    status_->setUpdatesEnabled(!visible);
+    gauge_->setUpdatesEnabled(!visible);
     if (visible)
         panel_->raise();
     panel_->setVisible(visible);
@@ -76,10 +81,17 @@ void TMainProgress::PaintWhenDue() {
 void TMainProgress::PaintWaiting() {
     if (!statusWaiting_ && !gaugeWaiting_)
         return;
-    if (statusWaiting_)
+    const bool held = !status_->updatesEnabled();
+    if (statusWaiting_) {
+        status_->setUpdatesEnabled(true);
         statusBar_->repaint();
-    if (gaugeWaiting_)
+        status_->setUpdatesEnabled(!held);
+    }
+    if (gaugeWaiting_) {
+        gauge_->setUpdatesEnabled(true);
         gauge_->repaint();
+        gauge_->setUpdatesEnabled(!held);
+    }
     statusWaiting_ = gaugeWaiting_ = false;
     // Counted from the end of the paint: a slow paint (a round trip to the
     // display server) leaves the work a whole frame before the next.

@@ -786,6 +786,12 @@ void TestMainWindow::progressFoldsRepaintsWithinAFrame() {
     progress.ShowProgress(false);  // nothing waits
     QCOMPARE(paints.passes.size(), std::size_t{2});
     QCOMPARE(paints.status.size(), 2);
+    // Hidden, the status text and the gauge paint as any widget does again.
+    QVERIFY(form.sbPanels[0]->updatesEnabled());
+    QVERIFY(form.bar->updatesEnabled());
+    form.sbPanels[0]->setText(QStringLiteral("File saved"));
+    QCoreApplication::processEvents();
+    QCOMPARE(paints.status.last(), QStringLiteral("File saved"));
 }
 
 namespace {
