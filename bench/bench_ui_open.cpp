@@ -3,7 +3,7 @@
 // on average) through the main window, offscreen, split into its parts:
 //   reader      LoadDefFile with a progress display that shows nothing
 //   reader+655  LoadDefFile with the main window's progress display (655
-//               status and gauge repaints)
+//               reports, their repaints folded to one a frame of the screen)
 //   window      the whole Open after the dialog (extension check, model
 //               reset, current row, enabling)
 //   open+show   the whole Open until the window has painted the new rows,
