@@ -3,20 +3,26 @@
 // on average) through the main window, offscreen, split into its parts:
 //   reader      LoadDefFile with a progress display that shows nothing
 //   reader+655  LoadDefFile with the main window's progress display (655
-//               status and gauge repaints)
+//               reports, their repaints folded to one a frame of the screen)
 //   window      the whole Open after the dialog (extension check, model
 //               reset, current row, enabling)
+//   open+show   the whole Open until the window has painted the new rows,
+//               against the reader with no progress, the model reset and the
+//               first paint of the rows on view (bar: at most 2x)
 // and one progress step of the main window (status text, status bar repaint,
 // gauge value, gauge repaint) beside the same step on a lone QProgressBar and
 // QLabel of the same sizes. The ratios the bars ask for are printed at the end.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <malloc.h>
 #include <map>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QDir>
@@ -141,6 +147,62 @@ void BM_WindowOpenAndShow(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_WindowOpenAndShow)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
+
+// What an Open cannot do without: the reader with a progress display that
+// shows nothing, the model reset, and the views' layout and paint of the rows
+// on view.
+void BM_ReaderResetAndPaint(benchmark::State& state) {
+    const std::string path = fixture().path.toStdString();
+    TForm1& f = form();
+    NullProgressDisplay none;
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        TStringTable loaded;
+        LoadDefFile(path, loaded, none);
+        f.Model->ReplaceTable(loaded);
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_ReaderResetAndPaint)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
+
+// The two above in turn, round by round, so that a machine whose load
+// changes over the run weighs on both alike: the bar is the median of the
+// rounds' ratios.
+struct OpenAgainstItsParts {
+    std::vector<double> openMs, partsMs, ratios;
+};
+OpenAgainstItsParts& openAgainstItsParts() {
+    static OpenAgainstItsParts r;
+    return r;
+}
+
+void BM_OpenAgainstItsParts(benchmark::State& state) {
+    const QString path = fixture().path;
+    const std::string name = path.toStdString();
+    TForm1& f = form();
+    NullProgressDisplay none;
+    OpenAgainstItsParts& r = openAgainstItsParts();
+    QCoreApplication::processEvents();
+    using Clock = std::chrono::steady_clock;
+    auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        {
+            TStringTable loaded;
+            LoadDefFile(name, loaded, none);
+            f.Model->ReplaceTable(loaded);
+            QCoreApplication::processEvents();
+        }
+        const auto partsDone = Clock::now();
+        f.OpenFile(path);
+        QCoreApplication::processEvents();
+        const auto openDone = Clock::now();
+        r.partsMs.push_back(ms(partsDone - start));
+        r.openMs.push_back(ms(openDone - partsDone));
+        r.ratios.push_back(r.openMs.back() / r.partsMs.back());
+    }
+}
+BENCHMARK(BM_OpenAgainstItsParts)->Unit(benchmark::kMillisecond)->Iterations(41);
 
 // The model reset both grid views go through with 65,535 rows: with the
 // views' delayed layout and the paint of the rows they show, and on its own
@@ -276,6 +338,35 @@ void ReportMemory() {
                 (open - empty) / 1e6, empty / 1e6, size / 1e6, (open - empty) / size);
 }
 
+// When the reader reports, as a share of its time: reports made as the work
+// goes have their first near the start, a replay after the work has all of
+// them at the end.
+void ReportWhenTheReaderReports() {
+    const std::string path = fixture().path.toStdString();
+    std::vector<double> firsts;
+    for (int round = 0; round < 9; ++round) {
+        struct Recorder final : public ProgressDisplay {
+            std::vector<std::chrono::steady_clock::time_point> at;
+            void ShowProgress(bool) override {}
+            void SetGauge(int) override {}
+            void SetStatus(const std::string&) override { at.push_back(std::chrono::steady_clock::now()); }
+            void RepaintStatus() override {}
+            void RepaintGauge() override {}
+        } rec;
+        TStringTable table;
+        const auto start = std::chrono::steady_clock::now();
+        LoadDefFile(path, table, rec);
+        const auto end = std::chrono::steady_clock::now();
+        if (rec.at.size() < 2)
+            return;
+        firsts.push_back(std::chrono::duration<double>(rec.at.front() - start).count() /
+                         std::chrono::duration<double>(end - start).count());
+    }
+    std::sort(firsts.begin(), firsts.end());
+    std::printf("The reader's first progress report comes at %.0f%% of its time (median of %zu loads)\n\n",
+                100 * firsts[firsts.size() / 2], firsts.size());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -284,6 +375,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     ReportMemory();
+    ReportWhenTheReaderReports();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
@@ -333,6 +425,21 @@ int main(int argc, char** argv) {
         std::printf("Open until the new table is painted: %.1f ms; beyond the reader with its progress %.1f ms = %.2fx "
                     "the reader's time\n",
                     openShown / 1e6, (openShown - withProgress) / 1e6, (openShown - withProgress) / reader);
+    const double needed = get("BM_ReaderResetAndPaint");
+    if (openShown > 0 && needed > 0)
+        std::printf("Open until painted %.1f ms against the reader, reset and first paint %.1f ms: %.2fx (bar: at "
+                    "most 2x)\n",
+                    openShown / 1e6, needed / 1e6, openShown / needed);
+    OpenAgainstItsParts& turns = openAgainstItsParts();
+    if (!turns.ratios.empty()) {
+        auto median = [](std::vector<double> v) {
+            std::sort(v.begin(), v.end());
+            return v[v.size() / 2];
+        };
+        std::printf("The same in turn over %zu rounds: Open until painted %.1f ms, the reader, reset and first paint "
+                    "%.1f ms (medians); median ratio %.2fx (bar: at most 2x)\n",
+                    turns.ratios.size(), median(turns.openMs), median(turns.partsMs), median(turns.ratios));
+    }
     const double repaintWindow = get("BM_RepaintWindow");
     const double repaintBare = get("BM_RepaintBare");
     if (repaintWindow > 0 && repaintBare > 0)

@@ -46,6 +46,13 @@ void TGauge::paintEvent(QPaintEvent*) {
 }
 
 void TMainProgress::ShowProgress(bool visible) {
+    if (!visible)
+        PaintWaiting();
+    // While the progress shows, the status text and the gauge are painted
+    // only here: the paint each new text or value would schedule is left
+    // out (it would only be folded), which saves most of a report's cost.
+    status_->setUpdatesEnabled(!visible);
+    gauge_->setUpdatesEnabled(!visible);
     if (visible)
         panel_->raise();
     panel_->setVisible(visible);
@@ -55,9 +62,42 @@ void TMainProgress::SetGauge(int percent) { gauge_->setValue(percent); }
 
 void TMainProgress::SetStatus(const std::string& text) { status_->setText(CodePage::ToUnicode(text)); }
 
-void TMainProgress::RepaintStatus() { statusBar_->repaint(); }
+void TMainProgress::RepaintStatus() {
+    statusWaiting_ = true;
+    PaintWhenDue();
+}
 
-void TMainProgress::RepaintGauge() { gauge_->repaint(); }
+void TMainProgress::RepaintGauge() {
+    gaugeWaiting_ = true;
+    PaintWhenDue();
+}
+
+void TMainProgress::PaintWhenDue() {
+    if (paintedBefore_ && clock_() - lastPaint_ < kFrame)
+        return;
+    PaintWaiting();
+}
+
+void TMainProgress::PaintWaiting() {
+    if (!statusWaiting_ && !gaugeWaiting_)
+        return;
+    const bool held = !status_->updatesEnabled();
+    if (statusWaiting_) {
+        status_->setUpdatesEnabled(true);
+        statusBar_->repaint();
+        status_->setUpdatesEnabled(!held);
+    }
+    if (gaugeWaiting_) {
+        gauge_->setUpdatesEnabled(true);
+        gauge_->repaint();
+        gauge_->setUpdatesEnabled(!held);
+    }
+    statusWaiting_ = gaugeWaiting_ = false;
+    // Counted from the end of the paint: a slow paint (a round trip to the
+    // display server) leaves the work a whole frame before the next.
+    lastPaint_ = clock_();
+    paintedBefore_ = true;
+}
 
 QString LongTimeFormatWithoutZone(const QLocale& locale) {
     const QString format = locale.timeFormat(QLocale::LongFormat);

@@ -96,22 +96,36 @@ std::string GroupedDigits(std::uint64_t n) {
     return digits;
 }
 
-// Shows "Reading string : <ordinal>" and the share read so far.
+// Shows "Reading string : <ordinal>" and the share read so far, for every
+// hundredth string, each once and in order: a pass that goes over strings
+// already reported (the general read after the fast one gave up) reports
+// only those beyond them.
 class ReadingReport {
 public:
-    explicit ReadingReport(ProgressDisplay& progress) : progress_(progress) { status_.reserve(kPrefix.size() + 16); }
-    void operator()(int i, int n) {
+    ReadingReport(ProgressDisplay& progress, int count) : progress_(progress), count_(count) {
+        status_.reserve(kPrefix.size() + 16);
+    }
+    // Strings 1 to last have been read.
+    void ReadUpTo(int last) {
+        for (; next_ <= last; next_ += kEvery)
+            Report(next_);
+    }
+
+private:
+    static constexpr int kEvery = 100;
+    void Report(int i) {
         status_.assign(kPrefix);
         status_ += PaddedOrdinal(i);
         progress_.SetStatus(status_);
         progress_.RepaintStatus();
-        progress_.SetGauge(RoundedShare(i, n, 100));
+        progress_.SetGauge(RoundedShare(i, count_, 100));
         progress_.RepaintGauge();
     }
 
-private:
     static constexpr std::string_view kPrefix = "Reading string : ";
     ProgressDisplay& progress_;
+    const int count_;
+    int next_ = kEvery;  // the next string to report
     std::string status_;
 };
 
@@ -123,9 +137,11 @@ private:
 // done a block of rows at a time, so that the look at each text's end finds
 // the bytes the count has just streamed through still in the cache. Returns
 // the texts' lengths for that layout (they add up to less than the file, so
-// within the limit), and nothing for any other. The index is known to lie
+// within the limit), and nothing for any other. Each block's strings are
+// reported read once the block is confirmed. The index is known to lie
 // inside the file.
-std::vector<std::uint32_t> ReadBackToBack(const unsigned char* data, std::size_t size, int n) {
+std::vector<std::uint32_t> ReadBackToBack(const unsigned char* data, std::size_t size, int n,
+                                          ReadingReport& report) {
     constexpr int kRowsPerBlock = 256;
     auto offsetOf = [&](int i) { return DefLayout::LoadU32(data + IndexEntryOffset(i) + 4); };
     const std::uint32_t lastStart = offsetOf(n);
@@ -156,6 +172,7 @@ std::vector<std::uint32_t> ReadBackToBack(const unsigned char* data, std::size_t
             lengths[static_cast<std::size_t>(i) - 1] = static_cast<std::uint32_t>(next - 1 - start);
             start = next;
         }
+        report.ReadUpTo(last);
     }
     return lengths;
 }
@@ -186,15 +203,13 @@ void Parse(std::unique_ptr<unsigned char[]> bytes, std::size_t size, TStringTabl
     loaded.SetCells(TStringTable::ColId, 0, "StringID");
     loaded.SetCells(TStringTable::ColPos, 0, "StringPos");
     loaded.SetCells(TStringTable::ColText, 0, "String Text");
-    ReadingReport report(progress);
+    ReadingReport report(progress, n);
 
     TStringTable::FileIndex index;
     index.offset = kHeaderBytes;
     if (n > 0)
-        index.lengths = ReadBackToBack(data, size, n);
+        index.lengths = ReadBackToBack(data, size, n, report);
     if (!index.lengths.empty()) {
-        for (int i = 100; i <= n; i += 100)
-            report(i, n);
         loaded.AdoptFile(std::move(bytes), size, std::move(index));
         table.swap(loaded);
         if (dropped)
@@ -225,8 +240,7 @@ void Parse(std::unique_ptr<unsigned char[]> bytes, std::size_t size, TStringTabl
         index.lengths.push_back(static_cast<std::uint32_t>(length));
         if (HasDroppedBytes(text, length))
             filtered.push_back(i);
-        if (i % 100 == 0)
-            report(i, n);
+        report.ReadUpTo(i);
     }
     loaded.AdoptFile(std::move(bytes), size, std::move(index));
     DroppedBytes left;

@@ -389,3 +389,98 @@ def wait_file(path, timeout=20.0):
     wait_for("file " + path, ready, timeout)
     with open(path, "rb") as f:
         return f.read()
+
+
+# --- watching the screen --------------------------------------------------------
+class ScreenWatch:
+    """Reads a box of the screen straight from the X server (a few
+    milliseconds a look, where `import` takes a tenth of a second), to time
+    what a person sees change."""
+
+    def __init__(self, display):
+        import ctypes
+        self._c = ctypes
+        self._x = ctypes.CDLL("libX11.so.6")
+        self._x.XOpenDisplay.restype = ctypes.c_void_p
+        self._x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self._x.XDefaultRootWindow.restype = ctypes.c_ulong
+        self._x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self._x.XGetImage.restype = ctypes.POINTER(_XImage)
+        self._x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                      ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        self._x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self._dpy = self._x.XOpenDisplay(display.encode())
+        if not self._dpy:
+            raise RuntimeError("cannot open display " + display)
+        self._root = self._x.XDefaultRootWindow(self._dpy)
+        self._xtest = ctypes.CDLL("libXtst.so.6")
+        self._xtest.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+        self._x.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        self._x.XKeysymToKeycode.restype = ctypes.c_ubyte
+        self._x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+
+    def press(self, keysym):
+        """Presses and releases a key (keysym 0xff0d is Return) at once, and
+        returns the monotonic time the server had it: xdotool takes a few
+        milliseconds to start before its key goes out."""
+        code = self._x.XKeysymToKeycode(self._dpy, keysym)
+        self._xtest.XTestFakeKeyEvent(self._dpy, code, 1, 0)
+        self._xtest.XTestFakeKeyEvent(self._dpy, code, 0, 0)
+        self._x.XSync(self._dpy, 0)
+        return time.monotonic()
+
+    def close(self):
+        if self._dpy:
+            self._x.XCloseDisplay(self._dpy)
+            self._dpy = None
+
+    def grab(self, x, y, w, h):
+        """The box's pixels as bytes (the server's own layout)."""
+        z_pixmap, all_planes = 2, (1 << 64) - 1
+        image = self._x.XGetImage(self._dpy, self._root, x, y, w, h, all_planes, z_pixmap)
+        if not image:
+            raise RuntimeError("XGetImage failed")
+        try:
+            return self._c.string_at(image.contents.data, image.contents.bytes_per_line * h)
+        finally:
+            image.contents.destroy_image(image)
+
+    def until_still(self, box, still=1.5, timeout=30.0, interval=0.002):
+        """Looks at the box until it has not changed for `still` seconds, and
+        returns the looks as (monotonic time, pixels), the last the box's
+        final state."""
+        looks = []
+        end = time.monotonic() + timeout
+        while True:
+            now = time.monotonic()
+            pixels = self.grab(*box)
+            if not looks or looks[-1][1] != pixels:
+                looks.append((now, pixels))
+            elif now - looks[-1][0] >= still:
+                return looks
+            if now > end:
+                raise Timeout("the screen did not settle")
+            time.sleep(interval)
+
+
+def _ximage_type():
+    import ctypes
+
+    class XImage(ctypes.Structure):
+        pass
+    destroy = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.POINTER(XImage))
+    XImage._fields_ = [
+        ("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+        ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
+        ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+        ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int),
+        ("red_mask", ctypes.c_ulong), ("green_mask", ctypes.c_ulong), ("blue_mask", ctypes.c_ulong),
+        ("obdata", ctypes.c_void_p), ("create_image", ctypes.c_void_p), ("destroy_image_fn", destroy)]
+
+    def destroy_image(self, pointer):
+        return self.destroy_image_fn(pointer)
+    XImage.destroy_image = destroy_image
+    return XImage
+
+
+_XImage = _ximage_type()

@@ -11,9 +11,9 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop import def_bytes, read_def  # noqa: E402
+from desktop import ScreenWatch, def_bytes, read_def  # noqa: E402
 import test_roads  # noqa: E402
-from test_roads import Roads, ROW_H, row_y, MEMO, VALIDATE  # noqa: E402
+from test_roads import Roads, ROW_H, row_y, MEMO, VALIDATE, OPEN_TITLE, OPEN_X, TOOL_Y  # noqa: E402
 
 DESKTOP_ENTRY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "packaging",
                              "darvel-editor.desktop")
@@ -108,6 +108,45 @@ class DesktopRoads(unittest.TestCase):
         self.d.click(self.main, *VALIDATE)
         saved = self.save_as(os.path.join(self.work, "typed.def"))
         self.assertEqual(read_def(saved), [(1, hello), (2, world), (3, b"EndOfFile!")])
+        self.assert_alive()
+
+    def test_open_to_texts_painted_under_openbox(self):
+        """How long a person waits for a large file: from Enter in the Open
+        dialog until the grid shows the file's texts as it finally does. A
+        printed figure (the median of five Opens, two files taken in turn),
+        not a bar: the time depends on the machine."""
+        files = []
+        for name, word in (("first.def", b"Alpha"), ("second.def", b"Bravo")):
+            entries = [(i, b"%s text number %d" % (word, i)) for i in range(1, 65535)]
+            files.append((self.write_def(name, entries + [(65535, b"EndOfFile!")]), word.decode()))
+        self.start_with()
+        x, y, _, _ = self.d.geometry(self.main)
+        # Rows 1 to 6 of the text column.
+        box = (x + TEXT_LEFT, y + row_y(1) - ROW_H // 2, TEXT_WIDTH, ROW_H * 6)
+        watch = ScreenWatch(self.d.display)
+        self.addCleanup(watch.close)
+        times = []
+        last_final = watch.grab(*box)
+        for turn in range(5):
+            path, word = files[turn % 2]
+            self.d.click_until(self.main, OPEN_X, TOOL_Y, lambda: (self.d.find(OPEN_TITLE) or [None])[0],
+                               "window " + OPEN_TITLE)
+            dlg = self.d.wait_window(OPEN_TITLE)
+            self.d.key(dlg, "ctrl+a")
+            self.d.type(dlg, path)
+            time.sleep(0.3)  # the name typed has settled in the box
+            enter = watch.press(0xFF0D)
+            looks = watch.until_still(box)
+            final_at, final = looks[-1]
+            self.assertNotEqual(final, last_final, "the grid does not show the other file")
+            last_final = final
+            times.append((final_at - enter) * 1000)
+            self.assertEqual(self.grid_text(2, ["Alpha text number 2", "Bravo text number 2"]),
+                             word + " text number 2")
+        times.sort()
+        print(f"Open of 65,535 strings on a real X server with openbox, Enter in the Open dialog to the "
+              f"texts painted: median {times[2]:.0f} ms (five Opens: "
+              + ", ".join(f"{t:.0f}" for t in times) + " ms)", flush=True)
         self.assert_alive()
 
 

@@ -408,6 +408,51 @@ TEST(DefFileProgress, LargeFileReadsEveryRowAndReportsInOrder) {
     }
 }
 
+TEST(DefFileProgress, EachHundredthStringIsReportedOnceWhereverTheFastReadGivesUp) {
+    // The back-to-back read reports a block of rows at a time; when it gives
+    // up (a dropped byte, texts out of order), the general read goes on from
+    // the last string reported, not from the first.
+    const int n = 20050;
+    struct Case {
+        const char* what;
+        int oddRow;        // the row laid out so that the fast read gives up there
+        bool outOfOrder;   // texts swapped with the next row's instead of a dropped byte
+    };
+    for (const Case& c : {Case{"dropped byte in the first block", 1, false},
+                          Case{"dropped byte at a block's last row", 256, false},
+                          Case{"dropped byte late", 19999, false},
+                          Case{"dropped byte in the last row", n, false},
+                          Case{"texts out of order late", 15001, true}}) {
+        std::vector<Entry> e;
+        for (int i = 1; i <= n; ++i)
+            e.push_back({static_cast<std::uint32_t>(i), (i == c.oddRow && !c.outOfOrder ? "x\x02" : "t ") + std::to_string(i)});
+        std::string bytes = defBytes(e);
+        if (c.outOfOrder) {
+            // Swap the positions of two neighbouring rows in the index.
+            const std::size_t at = 8 + 8 * static_cast<std::size_t>(c.oddRow - 1) + 4;
+            const std::string mine = bytes.substr(at, 4);
+            bytes.replace(at, 4, bytes.substr(at + 8, 4));
+            bytes.replace(at + 8, 4, mine);
+        }
+        RecordingProgress rec;
+        TStringTable t;
+        ParseDefFile(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), t, rec);
+        ASSERT_EQ(t.RowCount(), n + 1) << c.what;
+        std::vector<std::string> want;
+        for (int i = 100; i <= n; i += 100) {
+            want.push_back("status Reading string : " + PaddedOrdinal(i));
+            want.push_back("repaint status");
+            want.push_back("gauge " + std::to_string(RoundedShare(i, n, 100)));
+            want.push_back("repaint gauge");
+        }
+        EXPECT_EQ(rec.log, want) << c.what;
+        const int odd = c.oddRow;
+        EXPECT_EQ(t.Cells(3, c.outOfOrder ? odd + 1 : odd), c.outOfOrder ? "t " + std::to_string(odd)
+                                                                           : "x" + std::to_string(odd))
+            << c.what;
+    }
+}
+
 TEST(DefFileProgress, GaugeRoundsHalvesToEven) {
     EXPECT_EQ(RoundedShare(100, 800, 100), 12);  // 12.5
     EXPECT_EQ(RoundedShare(300, 800, 100), 38);  // 37.5

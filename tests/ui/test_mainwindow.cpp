@@ -3,6 +3,7 @@
 // column switches, Open, Save as, the dialogs, the progress display, the
 // clock, Esc and closing, the splash on first activation.
 
+#include <chrono>
 #include <set>
 
 #include <QAbstractItemView>
@@ -29,6 +30,7 @@
 #include "Unit3.h"
 #include "Unit4.h"
 #include "helpers/UiTestHelpers.h"
+#include "table/DefFile.h"
 
 using uitest::DefString;
 
@@ -98,6 +100,8 @@ private slots:
     void openDialogSharedWithImport();
     void fileDialogLeavesNoCompletionListBehind();
     void progressRepaintsOnlyGaugeAndStatusWithoutEvents();
+    void progressFoldsRepaintsWithinAFrame();
+    void progressOfALoadKeepsItsCallsAndPaintsTheLatest();
 
     void applicationTitleAndFullStop_data();
     void applicationTitleAndFullStop();
@@ -657,14 +661,11 @@ void TestMainWindow::progressRepaintsOnlyGaugeAndStatusWithoutEvents() {
     PostedCounter posted;
     QCoreApplication::postEvent(&posted, new QEvent(QEvent::User));
     bool panelShownWhileGaugePainted = true;
-    int gaugeValues = 0;
-    QString lastStatus;
-    std::set<int> seenValues;
+    int lastGaugePainted = -1;
     PaintCounter paints([&](QObject* o) {
         if (o == form.bar) {
             panelShownWhileGaugePainted = panelShownWhileGaugePainted && form.Panel3->isVisible();
-            seenValues.insert(form.bar->value());
-            ++gaugeValues;
+            lastGaugePainted = form.bar->value();
         }
     });
     script.QueueFile(path);
@@ -672,12 +673,14 @@ void TestMainWindow::progressRepaintsOnlyGaugeAndStatusWithoutEvents() {
 
     QCOMPARE(posted.seen, 0);  // nothing was processed during the load
     QVERIFY(panelShownWhileGaugePainted);
-    // Every 100 strings, plus at most once when the panel first appears.
-    QVERIFY2(paints.Count(form.bar) == 10 || paints.Count(form.bar) == 11,
+    // At most one paint a report (the ten reports of 100 strings come well
+    // within a frame of the screen, and fold), plus at most once when the
+    // panel first appears; the full gauge is the last one painted.
+    QVERIFY2(paints.Count(form.bar) >= 1 && paints.Count(form.bar) <= 11,
              qPrintable(QString::number(paints.Count(form.bar))));
-    for (int v = 10; v <= 100; v += 10)
-        QVERIFY(seenValues.count(v));
-    QCOMPARE(paints.Count(form.sb), 10);
+    QCOMPARE(lastGaugePainted, 100);
+    QVERIFY2(paints.Count(form.sb) >= 1 && paints.Count(form.sb) <= 10,
+             qPrintable(QString::number(paints.Count(form.sb))));
     QCOMPARE(paints.Count(form.StringGrid1->viewport()), 0);
     QCOMPARE(paints.Count(&form), 0);
     QCOMPARE(paints.Count(form.Panel2), 0);
@@ -690,6 +693,190 @@ void TestMainWindow::progressRepaintsOnlyGaugeAndStatusWithoutEvents() {
     const QImage img = form.bar->grab().toImage();
     QCOMPARE(QColor(img.pixel(img.width() / 10, img.height() / 2)), QColor(0, 0, 128));
     QCOMPARE(QColor(img.pixel(img.width() * 9 / 10, img.height() / 2)), QColor(Qt::white));
+}
+
+namespace {
+// A clock the test moves by hand.
+struct HandClock {
+    std::chrono::steady_clock::time_point now{};
+    TMainProgress::Clock Read() {
+        return [this] { return now; };
+    }
+};
+
+// What the gauge and the status panel showed at each of their real paints,
+// and the times on the clock of the passes that painted. (A repaint paints
+// whatever else of the window waits too: a pass may paint the gauge twice.)
+struct ProgressPaints {
+    ProgressPaints(TForm1& form, const HandClock& clock)
+        : counter([this, &form, &clock](QObject* o) {
+              if (o == form.bar)
+                  gauge.push_back(form.bar->value());
+              else if (o == form.sb)
+                  status.push_back(form.sbPanels[0]->text());
+              else
+                  return;
+              passes.insert(clock.now);
+          }) {}
+    QList<int> gauge;
+    QStringList status;
+    std::set<std::chrono::steady_clock::time_point> passes;
+    PaintCounter counter;
+};
+
+// One report as the reader makes it.
+void ReportStep(ProgressDisplay& p, int i, int percent) {
+    p.SetStatus("Reading string : " + PaddedOrdinal(i));
+    p.RepaintStatus();
+    p.SetGauge(percent);
+    p.RepaintGauge();
+}
+}  // namespace
+
+// Repaints asked for within a frame of the screen are folded into one; the
+// widgets take every value at once, and hiding paints what was left.
+void TestMainWindow::progressFoldsRepaintsWithinAFrame() {
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCoreApplication::processEvents();
+    HandClock clock;
+    TMainProgress progress(form.Panel3, form.bar, form.sb, form.sbPanels[0], clock.Read());
+    ProgressPaints paints(form, clock);
+
+    progress.ShowProgress(true);
+    for (int i = 1; i <= 50; ++i) {
+        ReportStep(progress, i, 2 * i);
+        QCOMPARE(form.bar->value(), 2 * i);
+        QCOMPARE(form.sbPanels[0]->text(), QStringLiteral("Reading string : ") + QString::fromStdString(PaddedOrdinal(i)));
+    }
+    // The first status repaint is real; the 99 others, asked for within the
+    // same frame, wait.
+    QCOMPARE(paints.status, QStringList{QStringLiteral("Reading string : 0001")});
+    QCOMPARE(paints.gauge, QList<int>{});
+    clock.now += std::chrono::milliseconds(1);
+    progress.ShowProgress(false);
+    QCOMPARE(paints.status, (QStringList{QStringLiteral("Reading string : 0001"), QStringLiteral("Reading string : 0050")}));
+    QVERIFY(!paints.gauge.isEmpty());
+    QCOMPARE(paints.gauge.count(100), paints.gauge.size());
+    QCOMPARE(paints.passes.size(), std::size_t{2});
+    const auto paintedBefore = paints.gauge.size();
+    progress.ShowProgress(false);  // nothing left to paint
+    QCOMPARE(paints.gauge.size(), paintedBefore);
+
+    // A frame after the last paint the next repaint is real again, with
+    // whatever waited; a millisecond short of it, it waits.
+    paints.gauge.clear();
+    paints.status.clear();
+    paints.passes.clear();
+    progress.ShowProgress(true);
+    clock.now += TMainProgress::kFrame;
+    ReportStep(progress, 60, 10);  // status painted, gauge waits
+    clock.now += TMainProgress::kFrame - std::chrono::milliseconds(1);
+    ReportStep(progress, 70, 20);  // both wait
+    QCOMPARE(paints.status, QStringList{QStringLiteral("Reading string : 0060")});
+    QCOMPARE(paints.passes.size(), std::size_t{1});
+    clock.now += std::chrono::milliseconds(1);
+    progress.SetGauge(30);
+    progress.RepaintGauge();  // a frame has passed: everything waiting
+    QCOMPARE(paints.status, (QStringList{QStringLiteral("Reading string : 0060"), QStringLiteral("Reading string : 0070")}));
+    QVERIFY(!paints.gauge.isEmpty());
+    QCOMPARE(paints.gauge.last(), 30);
+    QCOMPARE(paints.passes.size(), std::size_t{2});
+    progress.ShowProgress(false);  // nothing waits
+    QCOMPARE(paints.passes.size(), std::size_t{2});
+    QCOMPARE(paints.status.size(), 2);
+    // Hidden, the status text and the gauge paint as any widget does again.
+    QVERIFY(form.sbPanels[0]->updatesEnabled());
+    QVERIFY(form.bar->updatesEnabled());
+    form.sbPanels[0]->setText(QStringLiteral("File saved"));
+    QCoreApplication::processEvents();
+    QCOMPARE(paints.status.last(), QStringLiteral("File saved"));
+}
+
+namespace {
+// Logs every call as a short line, then hands it to the window's display and
+// checks that the widgets show it at once.
+class CheckedProgress : public ProgressDisplay {
+public:
+    CheckedProgress(ProgressDisplay* shown, TForm1* form, HandClock* clock) : shown_(shown), form_(form), clock_(clock) {}
+    QStringList log;
+    int widgetsBehind = 0;
+    void ShowProgress(bool v) override {
+        log << (v ? "show" : "hide");
+        Forward([&](ProgressDisplay& p) { p.ShowProgress(v); });
+        if (form_ && form_->Panel3->isVisible() != v)
+            ++widgetsBehind;
+    }
+    void SetGauge(int v) override {
+        log << QStringLiteral("gauge %1").arg(v);
+        Forward([&](ProgressDisplay& p) { p.SetGauge(v); });
+        if (form_ && form_->bar->value() != v)
+            ++widgetsBehind;
+    }
+    void SetStatus(const std::string& t) override {
+        log << "status " + QString::fromStdString(t);
+        // A report every 2 ms of the clock: the reader's pace on a slow machine.
+        if (clock_)
+            clock_->now += std::chrono::milliseconds(2);
+        Forward([&](ProgressDisplay& p) { p.SetStatus(t); });
+        if (form_ && form_->sbPanels[0]->text() != QString::fromStdString(t))
+            ++widgetsBehind;
+    }
+    void RepaintStatus() override {
+        log << "repaint status";
+        Forward([](ProgressDisplay& p) { p.RepaintStatus(); });
+    }
+    void RepaintGauge() override {
+        log << "repaint gauge";
+        Forward([](ProgressDisplay& p) { p.RepaintGauge(); });
+    }
+
+private:
+    template <typename F>
+    void Forward(F f) {
+        if (shown_)
+            f(*shown_);
+    }
+    ProgressDisplay* shown_;
+    TForm1* form_;
+    HandClock* clock_;
+};
+}  // namespace
+
+// A load through the window's display makes the same calls in the same
+// order as through a display that shows nothing; the widgets follow every
+// call; the real paints come at most one a frame, and the last shows the end.
+void TestMainWindow::progressOfALoadKeepsItsCallsAndPaintsTheLatest() {
+    uitest::FixtureDir dir;
+    const int n = 3000;
+    const std::string path = dir.WriteDef(QStringLiteral("big.def"), uitest::NumberedStrings(n)).toStdString();
+    TStringTable table;
+    CheckedProgress bare(nullptr, nullptr, nullptr);
+    LoadDefFile(path, table, bare);
+
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCoreApplication::processEvents();
+    HandClock clock;
+    TMainProgress progress(form.Panel3, form.bar, form.sb, form.sbPanels[0], clock.Read());
+    CheckedProgress checked(&progress, &form, &clock);
+    ProgressPaints paints(form, clock);
+    LoadDefFile(path, table, checked);
+
+    QCOMPARE(checked.log, bare.log);
+    QCOMPARE(checked.log.count(QStringLiteral("repaint gauge")), n / 100);
+    QCOMPARE(checked.widgetsBehind, 0);
+    QCOMPARE(form.bar->value(), 100);
+    QCOMPARE(form.sbPanels[0]->text(), QStringLiteral("File loaded"));
+    // 30 reports and "File loaded", 2 ms apart: a pass at the first, one a
+    // frame after it (at 18, 34 and 50 ms), and the end on hiding (62 ms),
+    // where a repaint of every report would take 30 passes.
+    QCOMPARE(paints.passes.size(), std::size_t{5});
+    QVERIFY(!paints.gauge.isEmpty());
+    QCOMPARE(paints.gauge.last(), 100);
+    QCOMPARE(paints.status.last(), QStringLiteral("File loaded"));
 }
 
 void TestMainWindow::applicationTitleAndFullStop_data() {
