@@ -10,6 +10,7 @@ file cannot tell, from the window's pixels.
 
 import os
 import sys
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -21,6 +22,7 @@ OPEN_TITLE = "Open Darvel def file"
 SAVE_TITLE = "Saving def file..."
 SEARCH_TITLE = "Searching in string table"
 IMPORT_TITLE = "Import strings"
+REPLACE_TITLE = "Find and Replace"
 
 # Places inside the main window at its starting size (572 x 349), from its
 # layout: the toolbar's buttons are 45 wide with spacers of 21, 45 and 45
@@ -255,6 +257,37 @@ class Roads(unittest.TestCase):
         want[1] = (want[1][0], want[1][1] + b" kept")
         self.assert_saved(saved, want)
 
+
+    def test_replace_then_undo_under_openbox(self):
+        entries = [(1, b"colour red"), (2, b"plain"), (3, b"colours of colour"), (4, b"EndOfFile!")]
+        src = self.write_def("texts.def", entries)
+        self.start_program()
+        self.open_file(src)
+        self.click_row(2)
+        # Ctrl+H in the grid: the replace window, belonging to the main window,
+        # with the focus in its Find field.
+        self.d.key(self.main, "ctrl+h")
+        replace = self.d.wait_window(REPLACE_TITLE)
+        self.assertEqual(self.d.transient_for(replace), self.main, "the replace window belongs to the main window")
+        wait_for("the replace window to be active", lambda: self.d.active_window() == replace, timeout=5)
+        self.d.type_focused("colour")
+        self.d.key_focused("Tab")
+        self.d.type_focused("color")
+        # The preview follows the typing after a pause; then Apply (Alt+A).
+        time.sleep(1.5)
+        self.d.key_focused("alt+a")
+        self.d.key_focused("Escape")
+        self.d.wait_gone(replace)
+        self.back_to_main()
+        want = [(1, b"color red"), (2, b"plain"), (3, b"colors of color"), (4, b"EndOfFile!")]
+        self.assert_saved(self.save_as(os.path.join(self.work, "replaced.def")), want)
+        # Ctrl+Z in the grid (a press on another row gives it the focus; one
+        # on the current row would start the cell editor) takes the whole
+        # replace back.
+        self.click_row(3)
+        self.d.key(self.main, "ctrl+z")
+        self.assertEqual(self.save_as(os.path.join(self.work, "undone.def")), def_bytes(entries))
+        self.assert_alive()
 
     def test_no_match_box_gives_focus_back_under_openbox(self):
         entries = [(1, b"alpha"), (2, b"beta"), (3, b"gamma")]
