@@ -14,7 +14,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop import Desktop, def_bytes, read_def, wait_file, wait_for  # noqa: E402
+from desktop import Desktop, _regex, def_bytes, read_def, wait_file, wait_for  # noqa: E402
 
 EDITOR = os.environ.get("DARVEL_EDITOR", "")
 MAIN_TITLE = "Darvel def file editor"
@@ -66,7 +66,7 @@ class Roads(unittest.TestCase):
         for attempt in (1, 2):
             self.proc = self.d.start([EDITOR])
             try:
-                self.main = self.d.wait_window(MAIN_TITLE, timeout=30)
+                self.main = wait_for("the main window", self.find_main, timeout=30)
                 break
             except Exception:
                 print("no main window; the program", "ended with " + str(self.proc.returncode)
@@ -102,6 +102,13 @@ class Roads(unittest.TestCase):
         self.d.click(splash, *SPLASH_CLOSE)
         self.d.wait_gone(splash)
         return self.main
+
+    def find_main(self):
+        """The main window, by its title alone or with the file it shows
+        (a file named at start may open before the window is looked for)."""
+        out = self.d.xdo("search", "--onlyvisible", "--name",
+                         "^(.* \u2013 )?" + _regex(MAIN_TITLE) + "$", check=False)
+        return int(out.split()[0]) if out.split() else None
 
     def _splash(self):
         for wid in self.d.xdo("search", "--onlyvisible", "--class", "DarvelEditor", check=False).split():
