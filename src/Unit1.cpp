@@ -198,14 +198,22 @@ TForm1::~TForm1() {
 // A command that fails ends here: its error is shown in the default error box,
 // the same one the application shows for anything else that escapes, without
 // the error unwinding through the toolkit's event delivery on its way.
+void TForm1::RunCommand(const std::function<void()>& command) {
+    try {
+        command();
+    } catch (...) {
+        DarvelApplication::ShowCurrentError(this);
+    }
+}
+
 void TForm1::ConnectCommand(QToolButton* button, void (TForm1::*command)()) {
-    connect(button, &QToolButton::clicked, this, [this, command] {
-        try {
-            (this->*command)();
-        } catch (...) {
-            DarvelApplication::ShowCurrentError(this);
-        }
-    });
+    connect(button, &QToolButton::clicked, this,
+            [this, command] { RunCommand([this, command] { (this->*command)(); }); });
+}
+
+void TForm1::ConnectCommand(QAction* action, void (TForm1::*command)()) {
+    connect(action, &QAction::triggered, this,
+            [this, command] { RunCommand([this, command] { (this->*command)(); }); });
 }
 
 void TForm1::BuildToolBar() {
@@ -492,18 +500,9 @@ void TForm1::BuildHistory() {
         a->setShortcutContext(Qt::WindowShortcut);
         addAction(a);
     }
-    const auto guarded = [this](void (TForm1::*command)()) {
-        return [this, command] {
-            try {
-                (this->*command)();
-            } catch (...) {
-                DarvelApplication::ShowCurrentError(this);
-            }
-        };
-    };
-    connect(actionUndo, &QAction::triggered, this, guarded(&TForm1::UndoStep));
-    connect(actionRedo, &QAction::triggered, this, guarded(&TForm1::RedoStep));
-    connect(actionFindReplace, &QAction::triggered, this, guarded(&TForm1::ShowReplaceWindow));
+    ConnectCommand(actionUndo, &TForm1::UndoStep);
+    ConnectCommand(actionRedo, &TForm1::RedoStep);
+    ConnectCommand(actionFindReplace, &TForm1::ShowReplaceWindow);
 
     PopupMenu1->addSeparator();
     PopupMenu1->addAction(actionUndo);
@@ -663,13 +662,7 @@ void TForm1::ShowReplaceWindow() {
     if (!replaceWindow_) {
         replaceWindow_ = new ReplaceWindow(table_, this);
         connect(replaceWindow_, &ReplaceWindow::ApplyRequested, this,
-                [this](const RowTexts& texts, int replacements) {
-                    try {
-                        ApplyReplace(texts, replacements);
-                    } catch (...) {
-                        DarvelApplication::ShowCurrentError(this);
-                    }
-                });
+                [this](const RowTexts& texts, int) { RunCommand([this, &texts] { ApplyReplace(texts); }); });
         connect(replaceWindow_, &ReplaceWindow::RowActivated, this, [this](int row) {
             if (row >= 1 && row < table_.RowCount())
                 SetRow(row);
@@ -686,8 +679,7 @@ void TForm1::ShowReplaceWindow() {
     replaceWindow_->activateWindow();
 }
 
-void TForm1::ApplyReplace(const RowTexts& texts, int replacements) {
-    Q_UNUSED(replacements);
+void TForm1::ApplyReplace(const RowTexts& texts) {
     StringGrid1->CloseEditor();
     std::unique_ptr<TextChangeStep> step = TextChangeStep::Make(table_, texts, *this, QString());
     const std::size_t changed = step ? step->After().Size() : 0;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -181,7 +182,10 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // A command that fails ends in the default error box.
+    void RunCommand(const std::function<void()>& command);
     void ConnectCommand(QToolButton* button, void (TForm1::*command)());
+    void ConnectCommand(QAction* action, void (TForm1::*command)());
     void BuildToolBar();
     void BuildGridPanel();
     void BuildEditorPanel();
@@ -217,7 +221,7 @@ private:
     // (the editor stays open).
     void FinishCellEdit();
     // The ticked rows of the replace window become one step.
-    void ApplyReplace(const RowTexts& texts, int replacements);
+    void ApplyReplace(const RowTexts& texts);
     // The title: the file's name, the changed mark, the program.
     void ShowFileInTitle(const QString& path);
 

@@ -173,8 +173,8 @@ void TestHistory::historyCommandsAndMenu() {
     auto* replace = form.findChild<QAction*>(QStringLiteral("actionFindReplace"));
     QVERIFY(undo && redo && replace);
     QCOMPARE(undo->shortcuts(), QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+Z"))});
-    QCOMPARE(redo->shortcuts(),
-             (QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+Shift+Z")), QKeySequence(QStringLiteral("Ctrl+Y"))}));
+    QCOMPARE(redo->shortcuts(), (QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+Shift+Z")),
+                                                      QKeySequence(QStringLiteral("Ctrl+Y"))}));
     QCOMPARE(replace->shortcut(), QKeySequence(QStringLiteral("Ctrl+H")));
     QVERIFY(!undo->isEnabled());
     QVERIFY(!redo->isEnabled());
