@@ -18,6 +18,8 @@
 #include <QUndoStack>
 #include <QtTest>
 
+#include "CodePage.h"
+#include "CodePageMenu.h"
 #include "MainWindowGrid.h"
 #include "ReplaceWindow.h"
 #include "StringTableModel.h"
@@ -544,6 +546,13 @@ void TestHistory::replaceWindowFollowsTheTableAndActivatesRows() {
     w.Validate(3, QStringLiteral("Note 3"));
     QVERIFY(QTest::qWaitFor([rw] { return rw->PreviewReady() && rw->CurrentPreview().changes.size() == 2; }, 10000));
     w.CtrlZ();
+    QVERIFY(QTest::qWaitFor([rw] { return rw->PreviewReady() && rw->CurrentPreview().changes.size() == 1; }, 10000));
+    // A switch of code page: the same bytes are other characters, so the
+    // preview is made again.
+    CodePageMenu::Switch(*CodePage::Codec::ByName(QStringLiteral("windows-1251")));
+    QVERIFY(!rw->PreviewReady());
+    QVERIFY(QTest::qWaitFor([rw] { return rw->PreviewReady(); }, 10000));
+    CodePageMenu::Switch(CodePage::Codec::Windows1252());
     QVERIFY(QTest::qWaitFor([rw] { return rw->PreviewReady() && rw->CurrentPreview().changes.size() == 1; }, 10000));
 
     // A row activated in the window becomes current, its text in the box.
