@@ -237,10 +237,13 @@ void TStringGrid::CloseEditor() {
 // current cell stays; moving it here would pass by the refill of the editor
 // box, which would then write one row's text into another.
 void TStringGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
-    if (editor == editor_)
+    const bool ours = editor && editor == editor_;
+    if (ours)
         editor_ = nullptr;
     const bool tab = hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem;
     QTableView::closeEditor(editor, tab ? QAbstractItemDelegate::NoHint : hint);
+    if (ours)
+        emit EditorClosed();
     if (tab)
         focusNextPrevChild(hint == QAbstractItemDelegate::EditNextItem);
 }

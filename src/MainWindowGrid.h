@@ -87,6 +87,9 @@ signals:
     void RowEntered(int tableRow);
     // A press (not the second of a double click) on the current text cell.
     void CurrentCellPressed(int tableRow);
+    // The in-place editor closed (whatever closed it: Enter, a move to
+    // another row, the focus leaving, CloseEditor).
+    void EditorClosed();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -302,7 +302,10 @@ QTableView* listView(QWidget* parent, const char* name, QAbstractItemModel* mode
 }  // namespace
 
 ReplaceWindow::ReplaceWindow(const TStringTable& table, QWidget* parent)
-    : QWidget(parent, Qt::Window), table_(table) {
+    // A dialog by its type, so that window systems learn whose window it is
+    // (on X11 a plain window never names the window it belongs to); it is
+    // not modal.
+    : QWidget(parent, Qt::Dialog | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint), table_(table) {
     setObjectName(QStringLiteral("ReplaceWindow"));
     setWindowTitle(QStringLiteral("Find and Replace"));
     resize(820, 560);

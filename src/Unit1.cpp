@@ -30,6 +30,7 @@
 #include <QTime>
 #include <QTimer>
 #include <QToolButton>
+#include <QUndoStack>
 #include <QVBoxLayout>
 
 #include "Application.h"
@@ -39,6 +40,7 @@
 #include "MainWindowGrid.h"
 #include "MainWindowParts.h"
 #include "Modal.h"
+#include "ReplaceWindow.h"
 #include "StringTableModel.h"
 #include "Unit2.h"
 #include "Unit3.h"
@@ -154,6 +156,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     sb->setParent(central);
     setCentralWidget(central);
     BuildDialogs();
+    BuildHistory();
 
     // The clock.
     Timer1 = new QTimer(this);
@@ -182,6 +185,11 @@ TForm1::~TForm1() {
     StringGrid1->SetEditorTakesText({});
     for (QObject* child : findChildren<QObject*>())
         disconnect(child, nullptr, this, nullptr);
+    // The replace window reads the table, and the steps write to this window.
+    delete replaceWindow_;
+    replaceWindow_ = nullptr;
+    delete history;
+    history = nullptr;
     delete progress_;
     progress_ = nullptr;
     // The grid and its model read the table, which goes before the children.
@@ -194,14 +202,22 @@ TForm1::~TForm1() {
 // A command that fails ends here: its error is shown in the default error box,
 // the same one the application shows for anything else that escapes, without
 // the error unwinding through the toolkit's event delivery on its way.
+void TForm1::RunCommand(const std::function<void()>& command) {
+    try {
+        command();
+    } catch (...) {
+        DarvelApplication::ShowCurrentError(this);
+    }
+}
+
 void TForm1::ConnectCommand(QToolButton* button, void (TForm1::*command)()) {
-    connect(button, &QToolButton::clicked, this, [this, command] {
-        try {
-            (this->*command)();
-        } catch (...) {
-            DarvelApplication::ShowCurrentError(this);
-        }
-    });
+    connect(button, &QToolButton::clicked, this,
+            [this, command] { RunCommand([this, command] { (this->*command)(); }); });
+}
+
+void TForm1::ConnectCommand(QAction* action, void (TForm1::*command)()) {
+    connect(action, &QAction::triggered, this,
+            [this, command] { RunCommand([this, command] { (this->*command)(); }); });
 }
 
 void TForm1::BuildToolBar() {
@@ -277,7 +293,18 @@ void TForm1::BuildGridPanel() {
     fill->addWidget(StringGrid1);
 
     StringGrid1->SetEditGuard([this](int row, bool warn) { return EditGuard(row, warn); });
-    StringGrid1->SetEditorTakesText([this](int) { CreateUndo(); });
+    StringGrid1->SetEditorTakesText([this](int row) {
+        CreateUndo();
+        // What was typed before the program wrote the cell is a step already.
+        editRow_ = row;
+        editStartText_ = table_.Cells(TStringTable::ColText, row);
+        editPending_ = false;
+        UpdateUnsaved();
+    });
+    connect(StringGrid1, &TStringGrid::EditorClosed, this, [this] {
+        FinishCellEdit();
+        editRow_ = 0;
+    });
     connect(StringGrid1, &TStringGrid::RowEntered, this, &TForm1::StringGrid1Click);
     connect(StringGrid1, &TStringGrid::CurrentCellPressed, this, [this](int) {
         // The press refills the box and starts the editor; on the guarded
@@ -285,7 +312,11 @@ void TForm1::BuildGridPanel() {
         StringGrid1Click();
         StringGrid1->StartEditor(TStringGrid::EditStart::SelectAll, nullptr, false);
     });
-    connect(Model, &StringTableModel::TextEdited, this, [this](int) { MarkChanged(); });
+    connect(Model, &StringTableModel::TextEdited, this, [this](int) {
+        // Typing in the cell editor becomes a step when the editor closes.
+        editPending_ = editRow_ != 0 && table_.Cells(TStringTable::ColText, editRow_) != editStartText_;
+        UpdateUnsaved();
+    });
     // Whatever writes the current row's text (the in-place editor, the
     // import, Undo, and any later route), the editor box follows it, so that
     // Validate never writes back a text the box showed before.
@@ -444,6 +475,46 @@ void TForm1::BuildDialogs() {
     SaveDialog1->setFileMode(QFileDialog::AnyFile);
 }
 
+// The history and its commands come after the controls: what the window
+// shows before them stays as it was (its popup menu's items keep their
+// places; these follow them).
+void TForm1::BuildHistory() {
+    history = new QUndoStack(this);
+    history->setObjectName(QStringLiteral("history"));
+    // No limit: a step keeps only the texts of the rows it changed.
+    connect(history, &QUndoStack::cleanChanged, this, &TForm1::UpdateUnsaved);
+    connect(history, &QUndoStack::indexChanged, this, &TForm1::UpdateUnsaved);
+
+    // The stack names the steps and enables its actions; what they do goes
+    // through UndoStep and RedoStep, which end the cell editor's typing first.
+    actionUndo = history->createUndoAction(this);
+    actionUndo->setObjectName(QStringLiteral("actionUndo"));
+    disconnect(actionUndo, &QAction::triggered, history, &QUndoStack::undo);
+    actionUndo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    actionRedo = history->createRedoAction(this);
+    actionRedo->setObjectName(QStringLiteral("actionRedo"));
+    disconnect(actionRedo, &QAction::triggered, history, &QUndoStack::redo);
+    actionRedo->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    actionFindReplace = new QAction(QStringLiteral("Find and replace\u2026"), this);
+    actionFindReplace->setObjectName(QStringLiteral("actionFindReplace"));
+    actionFindReplace->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+    actionFindReplace->setEnabled(false);
+    for (QAction* a : {actionUndo, actionRedo, actionFindReplace}) {
+        // Inside the editor box and the cell editor the keys stay theirs
+        // (eventFilter), as in any text field.
+        a->setShortcutContext(Qt::WindowShortcut);
+        addAction(a);
+    }
+    ConnectCommand(actionUndo, &TForm1::UndoStep);
+    ConnectCommand(actionRedo, &TForm1::RedoStep);
+    ConnectCommand(actionFindReplace, &TForm1::ShowReplaceWindow);
+
+    PopupMenu1->addSeparator();
+    PopupMenu1->addAction(actionUndo);
+    PopupMenu1->addAction(actionRedo);
+    PopupMenu1->addAction(actionFindReplace);
+}
+
 ProgressDisplay& TForm1::Progress() { return *progress_; }
 
 void TForm1::SetWindows(TfrmSearch* search, TForm3* about, TfrmImport* import) {
@@ -482,10 +553,148 @@ QString TForm1::RunOpenDialog() {
     return chosen;
 }
 
+void TForm1::TextsAboutToChange() {
+    FinishCellEdit();
+    const int rows = table_.RowCount();
+    std::size_t bytes = 0;
+    for (int row = 1; row < rows; ++row)
+        bytes += table_.Cells(TStringTable::ColText, row).size();
+    importBefore_.emplace();
+    importBefore_->Reserve(static_cast<std::size_t>(std::max(rows - 1, 0)), bytes);
+    for (int row = 1; row < rows; ++row)
+        importBefore_->Add(row, table_.Cells(TStringTable::ColText, row));
+}
+
 void TForm1::TextsChanged(int first, int last) {
     Model->TextsChanged(first, last);
-    MarkChanged();
     StringGrid1->RefreshEditor(first, last);
+    std::optional<RowTexts> kept;
+    kept.swap(importBefore_);
+    // Without the texts from before, the change cannot be taken back: the
+    // table counts as changed until it is saved.
+    if (!kept || kept->Size() != static_cast<std::size_t>(std::max(table_.RowCount() - 1, 0))) {
+        MarkChanged();
+        return;
+    }
+    first = std::max(first, 1);
+    last = std::min(last, table_.RowCount() - 1);
+    RowTexts before, after;
+    for (int row = first; row <= last; ++row) {
+        const std::string_view was = kept->Text(static_cast<std::size_t>(row - 1));
+        const std::string_view now = table_.Cells(TStringTable::ColText, row);
+        if (was == now)
+            continue;
+        before.Add(row, was);
+        after.Add(row, now);
+    }
+    RecordStep(std::move(before), std::move(after), QStringLiteral("import"));
+}
+
+void TForm1::SetTexts(const RowTexts& texts) {
+    if (recording_ || texts.Empty())
+        return;
+    // A step writes whole texts: what the cell editor had typed is a step of
+    // its own by now (UndoStep, RedoStep and ApplyReplace close it first).
+    // Should typing be left all the same, no step may be pushed from inside
+    // this one: it stays a change outside the history.
+    if (editRow_ != 0 && editRow_ < table_.RowCount() &&
+        table_.Cells(TStringTable::ColText, editRow_) != editStartText_)
+        MarkChanged();
+    editRow_ = 0;
+    importBefore_.reset();
+    StringGrid1->CloseEditor();
+    WriteTexts(table_, texts);
+    const int first = texts.Row(0);
+    const int last = texts.Row(texts.Size() - 1);
+    // The box follows its row when that row's text changed.
+    Model->TextsChanged(first, last);
+    if (showingStep_ && first != Row()) {
+        StringGrid1->MoveTo(first);
+        FollowCurrentText();
+    }
+}
+
+void TForm1::RecordStep(RowTexts before, RowTexts after, const QString& action) {
+    if (after.Empty())
+        return;
+    // Texts kept for an import that wrote nothing are of no more use.
+    importBefore_.reset();
+    const std::size_t count = after.Size();
+    before.ShrinkToFit();
+    after.ShrinkToFit();
+    auto* step = new TextChangeStep(*this, std::move(before), std::move(after), StepName(action, count));
+    recording_ = true;
+    const auto done = qScopeGuard([this] { recording_ = false; });
+    history->push(step);
+}
+
+void TForm1::RecordRowChange(int row, std::string before, const QString& action) {
+    RowTexts was, now;
+    was.Add(row, before);
+    now.Add(row, table_.Cells(TStringTable::ColText, row));
+    RecordStep(std::move(was), std::move(now), action);
+}
+
+void TForm1::FinishCellEdit() {
+    if (editRow_ < 1 || editRow_ >= table_.RowCount())
+        return;
+    const std::string_view now = table_.Cells(TStringTable::ColText, editRow_);
+    editPending_ = false;
+    if (now == editStartText_)
+        return;
+    std::string before = std::exchange(editStartText_, std::string(now));
+    RecordRowChange(editRow_, std::move(before), QStringLiteral("edit"));
+}
+
+void TForm1::UndoStep() {
+    // Typing in the cell editor is taken back as the last step.
+    StringGrid1->CloseEditor();
+    showingStep_ = true;
+    const auto done = qScopeGuard([this] { showingStep_ = false; });
+    history->undo();
+}
+
+void TForm1::RedoStep() {
+    StringGrid1->CloseEditor();
+    showingStep_ = true;
+    const auto done = qScopeGuard([this] { showingStep_ = false; });
+    history->redo();
+}
+
+void TForm1::ShowReplaceWindow() {
+    if (!actionFindReplace->isEnabled())
+        return;
+    if (!replaceWindow_) {
+        replaceWindow_ = new ReplaceWindow(table_, this);
+        connect(replaceWindow_, &ReplaceWindow::ApplyRequested, this,
+                [this](const RowTexts& texts, int) { RunCommand([this, &texts] { ApplyReplace(texts); }); });
+        connect(replaceWindow_, &ReplaceWindow::RowActivated, this, [this](int row) {
+            if (row >= 1 && row < table_.RowCount())
+                SetRow(row);
+        });
+        // Every write of a text, a new file and a switch of code page (which
+        // repaints every cell) make its preview again.
+        connect(Model, &QAbstractItemModel::dataChanged, replaceWindow_, &ReplaceWindow::TableChanged);
+        connect(Model, &QAbstractItemModel::modelReset, replaceWindow_, &ReplaceWindow::TableChanged);
+    }
+    if (replaceWindow_->isMinimized())
+        replaceWindow_->showNormal();
+    replaceWindow_->show();
+    replaceWindow_->raise();
+    replaceWindow_->activateWindow();
+}
+
+void TForm1::ApplyReplace(const RowTexts& texts) {
+    StringGrid1->CloseEditor();
+    std::unique_ptr<TextChangeStep> step = TextChangeStep::Make(table_, texts, *this, QString());
+    const std::size_t changed = step ? step->After().Size() : 0;
+    if (step) {
+        step->setText(StepName(QStringLiteral("replace"), changed));
+        // The current row stays; the box is refilled when its text changed.
+        history->push(step.release());
+    }
+    sbPanels[0]->setText(changed == 0 ? QStringLiteral("No text changed")
+                                      : Counted(changed, "text changed", "texts changed"));
 }
 
 // --- commands -------------------------------------------------------------
@@ -537,6 +746,13 @@ void TForm1::OpenFile(const QString& path, const std::string& fileName) {
     undoRow_ = 0;
     undoText_.clear();
     SpeedButton7->setEnabled(false);
+    // Nor any step of the history.
+    history->clear();
+    editRow_ = 0;
+    editPending_ = false;
+    importBefore_.reset();
+    changedOutsideHistory_ = false;
+    actionFindReplace->setEnabled(true);
     ShowFileInTitle(path);
     SetUnsaved(false);
 }
@@ -562,6 +778,18 @@ void TForm1::ReportDroppedBytes(const DroppedBytes& dropped) {
 void TForm1::SetUnsaved(bool unsaved) {
     unsaved_ = unsaved;
     setWindowModified(unsaved);
+}
+
+void TForm1::MarkChanged() {
+    importBefore_.reset();
+    changedOutsideHistory_ = true;
+    UpdateUnsaved();
+}
+
+void TForm1::UpdateUnsaved() {
+    if (!history)
+        return;
+    SetUnsaved(changedOutsideHistory_ || editPending_ || !history->isClean());
 }
 
 void TForm1::ShowFileInTitle(const QString& path) {
@@ -607,9 +835,14 @@ void TForm1::SpeedButton2Click() {
     if (path.isEmpty())
         return;
     lastSavePath_ = path;
+    // What the cell editor holds is saved: it is a step before the clean one.
+    FinishCellEdit();
     SaveToFile(QFile::encodeName(path).toStdString(), table_, Progress());
-    // The table now is that file's content: the title names it.
+    // The table now is that file's content: the title names it, and undoing
+    // back to this state leaves nothing to save.
     ShowFileInTitle(path);
+    changedOutsideHistory_ = false;
+    history->setClean();
     SetUnsaved(false);
 }
 
@@ -630,11 +863,13 @@ void TForm1::SpeedButton6Click() {
 
 void TForm1::SpeedButton7Click() {
     SetRow(undoRow_);
+    FinishCellEdit();
     // The box takes the undo text below, as a change of its own (which the
     // guard hears of), not by following the cell.
     boxSource_ = undoText_;
+    std::string before(table_.Cells(TStringTable::ColText, undoRow_));
     if (Model->SetText(undoRow_, undoText_))
-        MarkChanged();
+        RecordRowChange(undoRow_, std::move(before), QStringLiteral("restore"));
     StringGrid1->RefreshEditor(undoRow_, undoRow_);
     SpeedButton7->setEnabled(false);
     if (MemoBytes() != undoText_)
@@ -656,11 +891,13 @@ void TForm1::SpeedButton3Click() {
         Msg::Plain(this, EndOfFileWarning);
         return;
     }
+    FinishCellEdit();
     std::string bytes = MemoBytes();
     // The box holds this text already: it has nothing to follow.
     boxSource_ = bytes;
+    std::string before(table_.Cells(TStringTable::ColText, row));
     if (Model->SetText(row, std::move(bytes)))
-        MarkChanged();
+        RecordRowChange(row, std::move(before), QStringLiteral("validation"));
     StringGrid1->RefreshEditor(row, row);
 }
 
@@ -789,6 +1026,17 @@ bool TForm1::event(QEvent* event) {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    // In the editor box and the cell editor, the keys of Undo and Redo undo
+    // and redo typing there, as in any text field, not steps of the history.
+    if (event->type() == QEvent::ShortcutOverride &&
+        (watched == Memo1 || (StringGrid1 && watched == StringGrid1->Editor()))) {
+        const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
+        for (QAction* a : {actionUndo, actionRedo})
+            if (a && a->shortcuts().contains(pressed)) {
+                event->accept();
+                return true;
+            }
+    }
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         // Esc anywhere in this window closes it (FormKeyPress).
@@ -839,7 +1087,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
         return;
     }
     for (QWidget* w : {static_cast<QWidget*>(frmSearch_), static_cast<QWidget*>(frmImport_),
-                       static_cast<QWidget*>(form3_)})
+                       static_cast<QWidget*>(form3_), static_cast<QWidget*>(replaceWindow_)})
         if (w)
             w->close();
     event->accept();

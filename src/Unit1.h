@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,7 @@
 #include <QPointer>
 
 #include "CodePageInput.h"
+#include "TextHistory.h"
 #include "table/ProgressDisplay.h"
 #include "table/StringTable.h"
 
@@ -22,6 +24,8 @@ class QMenu;
 class QAction;
 class QTimer;
 class QToolButton;
+class QUndoStack;
+class ReplaceWindow;
 class StringTableModel;
 class TStringGrid;
 class TGauge;
@@ -33,8 +37,9 @@ class TfrmImport;
 
 // The main window: the toolbar, the string grid, the editor box, the status
 // bar with its clock, and the progress display the reader and writer use.
-// It owns the main string table, the undo record and the splash flag.
-class TForm1 : public QMainWindow {
+// It owns the main string table, the undo record, the history of changes and
+// the splash flag.
+class TForm1 : public QMainWindow, public TextTarget {
     Q_OBJECT
 public:
     explicit TForm1(QWidget* parent = nullptr);
@@ -59,10 +64,23 @@ public:
     void SetStatusText(const std::string& text);
     // Runs OpenDialog1 (shared by Open and Import); empty when cancelled.
     QString RunOpenDialog();
+    // Someone else (the import) is about to write column-3 cells: the texts
+    // as they are now are kept until TextsChanged makes a step of the history
+    // of what was written.
+    void TextsAboutToChange();
     // Column-3 cells of rows first..last were written by someone else (the
     // import): the grid shows them, the table counts as changed, and an open
-    // in-place editor showing one of them records the undo state.
+    // in-place editor showing one of them records the undo state. The rows
+    // written since TextsAboutToChange are one step of the history.
     void TextsChanged(int first, int last);
+
+    // A step of the history writes texts (TextTarget): the grid, an open
+    // in-place editor and the editor box show them. On undo and redo the
+    // first row written becomes current, so that the change is in sight.
+    void SetTexts(const RowTexts& texts) override;
+    // The find & replace window, made the first time it is asked for; null
+    // until then.
+    ReplaceWindow* FindReplaceWindow() const { return replaceWindow_; }
 
     // Open after the dialog: the extension check, the load, and the controls
     // a finished load enables.
@@ -82,7 +100,8 @@ public:
     void ReportDroppedBytes(const DroppedBytes& dropped);
 
     // --- state, for the program's own use and its tests -------------------
-    // The table holds changes not saved since the last Open or Save as.
+    // The table holds changes not saved since the last Open or Save as (an
+    // undo back to that state leaves none).
     bool HasUnsavedChanges() const { return unsaved_; }
     int UndoRow() const { return undoRow_; }
     const std::string& UndoText() const { return undoText_; }
@@ -132,6 +151,13 @@ public:
     QFileDialog* SaveDialog1 = nullptr;
     QTimer* Timer1 = nullptr;
     StringTableModel* Model = nullptr;
+    // The history of changes to the main table, and its commands (Ctrl+Z;
+    // Ctrl+Shift+Z and Ctrl+Y), in the window and in PopupMenu1.
+    QUndoStack* history = nullptr;
+    QAction* actionUndo = nullptr;
+    QAction* actionRedo = nullptr;
+    // Ctrl+H and PopupMenu1: the find & replace window.
+    QAction* actionFindReplace = nullptr;
 
 public slots:
     void SpeedButton4Click();  // Open
@@ -151,6 +177,9 @@ public slots:
     void FormResize();
     void FormActivate();
     void CreateUndo();
+    void UndoStep();
+    void RedoStep();
+    void ShowReplaceWindow();
 
 protected:
     bool event(QEvent* event) override;
@@ -160,7 +189,10 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // A command that fails ends in the default error box.
+    void RunCommand(const std::function<void()>& command);
     void ConnectCommand(QToolButton* button, void (TForm1::*command)());
+    void ConnectCommand(QAction* action, void (TForm1::*command)());
     void BuildToolBar();
     void BuildGridPanel();
     void BuildEditorPanel();
@@ -179,9 +211,24 @@ private:
     bool EditGuard(int row, bool warn);
     // Asks whether the unsaved changes may go; true when the user lets them.
     bool AskDiscardChanges(const QString& question, const QString& discardCaption);
-    void MarkChanged() { SetUnsaved(true); }
+    // The table changed outside the history (it counts as changed until the
+    // next Open or Save as).
+    void MarkChanged();
     // The unsaved state, and the changed mark of the title with it.
     void SetUnsaved(bool unsaved);
+    // The unsaved state from the history's clean state, typing in the cell
+    // editor not yet made a step, and changes outside the history.
+    void UpdateUnsaved();
+    void BuildHistory();
+    // Makes a step of a change already written to the table (it is not
+    // written again).
+    void RecordStep(RowTexts before, RowTexts after, const QString& action);
+    void RecordRowChange(int row, std::string before, const QString& action);
+    // Typing in the open cell editor since it took its text becomes a step
+    // (the editor stays open).
+    void FinishCellEdit();
+    // The ticked rows of the replace window become one step.
+    void ApplyReplace(const RowTexts& texts);
     // The title: the file's name, the changed mark, the program.
     void ShowFileInTitle(const QString& path);
 
@@ -205,6 +252,19 @@ private:
     // The current row's text as the box was last filled with it or validated
     // it; the box follows the row when the row's text differs from it.
     std::string boxSource_;
+
+    // The history: the cell editor's row and its text when it took it; the
+    // texts before an import; whether the table changed outside the history.
+    int editRow_ = 0;
+    std::string editStartText_;
+    bool editPending_ = false;
+    std::optional<RowTexts> importBefore_;
+    bool changedOutsideHistory_ = false;
+    // Set while a step already written is pushed: its redo writes nothing.
+    bool recording_ = false;
+    // Set while a step is undone or redone: its first row becomes current.
+    bool showingStep_ = false;
+    ReplaceWindow* replaceWindow_ = nullptr;
     QString lastOpenPath_;
     QString lastSavePath_;
 };

@@ -235,6 +235,8 @@ void TfrmImport::btnImportClick() {
     const auto caption = [this](int steps) {
         setWindowTitle(QString::fromStdString(ImportProgressCaption(steps)));
     };
+    // The texts it writes are one step of the main window's history.
+    form1_->TextsAboutToChange();
     try {
         MergeByStringId(form1_->Table(), table_, top, bottom, result, caption);
     } catch (...) {

@@ -22,6 +22,7 @@ MAIN_TITLE = "Darvel def file editor"
 SEARCH_TITLE = "Searching in string table"
 OPEN_TITLE = "Open Darvel def file"
 IMPORT_TITLE = "Import strings"
+REPLACE_TITLE = "Find and Replace"
 TOOL_Y, SEARCH_X, IMPORT_X = 20, 223, 133
 GRID_TOP, ROW_H = 71, 17
 MARGIN = 48
@@ -59,6 +60,11 @@ TRANSLATED = [
     (2003, b"Sprich mit dem Hafenmeister"),
     (9999, b"EndOfFile!"),
 ]
+
+
+def titled(path):
+    """The main window's title with that file open."""
+    return os.path.basename(path) + " \u2013 " + MAIN_TITLE
 
 
 def frame(d, wid):
@@ -108,7 +114,7 @@ def main(editor, out):
 
         # Started with a file, as a file manager starts it.
         d.start([editor, texts])
-        main_wid = d.wait_window(MAIN_TITLE, timeout=30)
+        main_wid = d.wait_window(titled(texts), timeout=30)
 
         def splash():
             for wid in d.xdo("search", "--onlyvisible", "--class", "DarvelEditor", check=False).split():
@@ -145,6 +151,21 @@ def main(editor, out):
         d.xdo("windowunmap", search, check=False)
         time.sleep(0.5)
 
+        # The find & replace window (Ctrl+H) with its preview of a replace
+        # typed in, before Apply.
+        d.focus(main_wid)
+        d.xdo("key", "ctrl+h")
+        replace = d.wait_window(REPLACE_TITLE)
+        time.sleep(0.5)
+        d.xdo("type", "--delay", 20, "harbour")
+        d.xdo("key", "Tab")
+        d.xdo("type", "--delay", 20, "port")
+        time.sleep(1.5)
+        shot(d, frame(d, replace), os.path.join(out, "replace-window.png"))
+        d.xdo("key", "Escape")
+        d.wait_gone(replace)
+        time.sleep(0.5)
+
         # The import window with a second file read and rows 2 to 5 selected
         # with a click and a Shift+click.
         d.click(main_wid, IMPORT_X, TOOL_Y)
@@ -169,7 +190,7 @@ def main(editor, out):
         with open(russian, "wb") as f:
             f.write(def_bytes(RUSSIAN))
         d.start([editor, "--codepage", "windows-1251", russian])
-        main_wid = d.wait_window(MAIN_TITLE, timeout=30)
+        main_wid = d.wait_window(titled(russian), timeout=30)
         splash_wid = wait_for("the splash", splash, timeout=15)
         d.click(splash_wid, 616, 16)
         d.wait_gone(splash_wid)

@@ -35,6 +35,7 @@ class DesktopRoads(unittest.TestCase):
     click_row = Roads.click_row
     write_def = Roads.write_def
     assert_alive = Roads.assert_alive
+    find_main = Roads.find_main
 
     def start_with(self, *args):
         # A settings folder of the road's own: no code page remembered from

@@ -15,7 +15,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop import Desktop, def_bytes, read_def, wait_file, wait_for  # noqa: E402
+from desktop import Desktop, _regex, def_bytes, read_def, wait_file, wait_for  # noqa: E402
 
 EDITOR = os.environ.get("DARVEL_EDITOR", "")
 MAIN_TITLE = "Darvel def file editor"
@@ -23,6 +23,7 @@ OPEN_TITLE = "Open Darvel def file"
 SAVE_TITLE = "Saving def file..."
 SEARCH_TITLE = "Searching in string table"
 IMPORT_TITLE = "Import strings"
+REPLACE_TITLE = "Find and Replace"
 
 # Places inside the main window at its starting size (572 x 349), from its
 # layout: the toolbar's buttons are 45 wide with spacers of 21, 45 and 45
@@ -66,7 +67,7 @@ class Roads(unittest.TestCase):
         for attempt in (1, 2):
             self.proc = self.d.start([EDITOR])
             try:
-                self.main = self.d.wait_window(MAIN_TITLE, timeout=30)
+                self.main = wait_for("the main window", self.find_main, timeout=30)
                 break
             except Exception:
                 print("no main window; the program", "ended with " + str(self.proc.returncode)
@@ -102,6 +103,13 @@ class Roads(unittest.TestCase):
         self.d.click(splash, *SPLASH_CLOSE)
         self.d.wait_gone(splash)
         return self.main
+
+    def find_main(self):
+        """The main window, by its title alone or with the file it shows
+        (a file named at start may open before the window is looked for)."""
+        out = self.d.xdo("search", "--onlyvisible", "--name",
+                         "^(.* \u2013 )?" + _regex(MAIN_TITLE) + "$", check=False)
+        return int(out.split()[0]) if out.split() else None
 
     def _splash(self):
         for wid in self.d.xdo("search", "--onlyvisible", "--class", "DarvelEditor", check=False).split():
@@ -258,6 +266,37 @@ class Roads(unittest.TestCase):
         want[1] = (want[1][0], want[1][1] + b" kept")
         self.assert_saved(saved, want)
 
+
+    def test_replace_then_undo_under_openbox(self):
+        entries = [(1, b"colour red"), (2, b"plain"), (3, b"colours of colour"), (4, b"EndOfFile!")]
+        src = self.write_def("texts.def", entries)
+        self.start_program()
+        self.open_file(src)
+        self.click_row(2)
+        # Ctrl+H in the grid: the replace window, belonging to the main window,
+        # with the focus in its Find field.
+        self.d.key(self.main, "ctrl+h")
+        replace = self.d.wait_window(REPLACE_TITLE)
+        self.assertEqual(self.d.transient_for(replace), self.main, "the replace window belongs to the main window")
+        wait_for("the replace window to be active", lambda: self.d.active_window() == replace, timeout=5)
+        self.d.type_focused("colour")
+        self.d.key_focused("Tab")
+        self.d.type_focused("color")
+        # The preview follows the typing after a pause; then Apply (Alt+A).
+        time.sleep(1.5)
+        self.d.key_focused("alt+a")
+        self.d.key_focused("Escape")
+        self.d.wait_gone(replace)
+        self.back_to_main()
+        want = [(1, b"color red"), (2, b"plain"), (3, b"colors of color"), (4, b"EndOfFile!")]
+        self.assert_saved(self.save_as(os.path.join(self.work, "replaced.def")), want)
+        # Ctrl+Z in the grid (a press on another row gives it the focus; one
+        # on the current row would start the cell editor) takes the whole
+        # replace back.
+        self.click_row(3)
+        self.d.key(self.main, "ctrl+z")
+        self.assertEqual(self.save_as(os.path.join(self.work, "undone.def")), def_bytes(entries))
+        self.assert_alive()
 
     def test_no_match_box_gives_focus_back_under_openbox(self):
         entries = [(1, b"alpha"), (2, b"beta"), (3, b"gamma")]

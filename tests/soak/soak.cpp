@@ -16,7 +16,11 @@
 //   - an open in-place editor shows its cell's whole text, of any length;
 //   - a text "EndOfFile!" changes only by Open, Undo or the import;
 //   - Open asks first exactly when there are unsaved changes, and keeping
-//     them opens nothing.
+//     them opens nothing;
+//   - the history takes every change back: undoing all its steps gives the
+//     table of the file as opened, byte for byte, with nothing unsaved when
+//     no Save as came between; redoing them gives the table as it was before,
+//     and a find & replace is one step.
 // Built with AddressSanitizer and UndefinedBehaviorSanitizer, so any memory
 // fault ends the run with a report. The seed is printed first; run again with
 // the same seed to replay a failure:  soak [seed] [steps]
@@ -44,6 +48,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
+#include <QUndoStack>
 #include <QWheelEvent>
 
 #include "Application.h"
@@ -51,6 +56,7 @@
 #include "CodePageInput.h"
 #include "MainWindowGrid.h"
 #include "Modal.h"
+#include "ReplaceWindow.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit3.h"
@@ -103,6 +109,9 @@ public:
         QCoreApplication::processEvents();
 
         grid_ = Find<TStringGrid>(form1_, "StringGrid1");
+        history_ = form1_->findChild<QUndoStack*>(QStringLiteral("history"));
+        if (!history_)
+            fail(seed_, 0, "the main window has no history");
         memo_ = form1_->findChild<QWidget*>(QStringLiteral("Memo1"));
         if (!grid_ || !memo_)
             fail(seed_, 0, "the main window's grid or editor box is missing");
@@ -115,9 +124,10 @@ public:
             if (step_ % 2000 == 0)
                 std::printf("soak: %ld steps, %d opens, %d saves checked, %d imports, %d searches, %d errors shown, "
                             "%d keys into the in-place editor (%d Tab/Shift+Tab), %d questions before Open "
-                            "(%d kept the edits)\n",
+                            "(%d kept the edits), %d replaces, %d undos, %d redos, %d histories undone and "
+                            "redone\n",
                             step_, opens_, saves_, imports_, searches_, errors_, editorKeys_, editorTabs_,
-                            openQuestions_, openKept_);
+                            openQuestions_, openKept_, replaces_, undos_, redos_, roundTrips_);
         }
         // Closed the way the program ends, before the windows go.
         form1_->hide();
@@ -129,9 +139,10 @@ public:
             std::printf("soak: message \"%s\" shown %d times\n", text.c_str(), count);
         std::printf("soak: done, seed %" PRIu64 ", %ld steps, %d opens, %d saves checked, %d imports, %d searches, "
                     "%d errors shown, %d keys into the in-place editor (%d Tab/Shift+Tab), %d questions before "
-                    "Open (%d kept the edits), %d long texts edited in place\n",
+                    "Open (%d kept the edits), %d long texts edited in place, %d replaces, %d undos, %d redos, "
+                    "%d histories undone and redone\n",
                     seed_, steps_, opens_, saves_, imports_, searches_, errors_, editorKeys_, editorTabs_,
-                    openQuestions_, openKept_, longEdited_);
+                    openQuestions_, openKept_, longEdited_, replaces_, undos_, redos_, roundTrips_);
         delete import_;
         delete form3_;
         delete search_;
@@ -285,6 +296,23 @@ private:
     }
 
     void Act() {
+        // One step in seven: the history's commands or find & replace.
+        const int h = Pick(1, 100);
+        if (h <= 14) {
+            if (h <= 6) {
+                action_ = Action::Undo;
+                UndoOrRedo(form1_->actionUndo, undos_);
+            } else if (h <= 10) {
+                action_ = Action::Undo;
+                UndoOrRedo(form1_->actionRedo, redos_);
+            } else if (h <= 12) {
+                Replace();
+            } else {
+                action_ = Action::Undo;
+                UndoAllRedoAll();
+            }
+            return;
+        }
         const int a = Pick(1, 100);
         if (a <= 22)
             ClickCell();
@@ -321,6 +349,107 @@ private:
             Escape();
         else
             Click(form1_, "SpeedButton5");  // About
+    }
+
+    // The table's cells, every one of them.
+    std::vector<std::string> AllCells() const {
+        std::vector<std::string> out;
+        const TStringTable& t = form1_->Table();
+        for (int r = 0; r < t.RowCount(); ++r)
+            for (int c = 0; c < TStringTable::ColCount; ++c)
+                out.emplace_back(t.Cells(c, r));
+        return out;
+    }
+
+    // Undo or Redo of a few steps, as the popup menu or the keys give them.
+    void UndoOrRedo(QAction* command, int& counter) {
+        for (int n = Pick(1, 3); n > 0 && command->isEnabled(); --n) {
+            const int index = history_->index();
+            // Typing in an open cell editor becomes a step first.
+            const bool editing = grid_->Editor() != nullptr;
+            command->trigger();
+            ++counter;
+            const int moved = history_->index() - index;
+            const int expected = command == form1_->actionUndo ? -1 : 1;
+            if (moved != expected && !(editing && moved == expected + 1))
+                fail(seed_, step_, "a command of the history did not move it by one step");
+        }
+    }
+
+    // Find & replace through its window: a letter or two, or an expression
+    // with a group, replaced by letters; Apply when the preview allows.
+    void Replace() {
+        if (!form1_->actionFindReplace->isEnabled())
+            return;
+        form1_->actionFindReplace->trigger();
+        ReplaceWindow* w = form1_->FindReplaceWindow();
+        if (!w || !w->isVisible())
+            fail(seed_, step_, "Find and replace showed no window");
+        const bool regex = Chance(40);
+        QString find, with;
+        for (int n = Pick(1, 2); n > 0; --n)
+            find += QChar(Pick('a', 'z'));
+        for (int n = Pick(0, 3); n > 0; --n)
+            with += QChar(Pick('A', 'Z'));
+        if (regex) {
+            find = QStringLiteral("(") + find + QStringLiteral(")[a-z]");
+            with += QStringLiteral("\\1");
+        }
+        w->regexCheck->setChecked(regex);
+        w->caseCheck->setChecked(Chance(50));
+        for (QLineEdit* field : {w->findEdit, w->replaceEdit}) {
+            field->selectAll();
+            QTest::keyClick(field, Qt::Key_Delete);
+            QTest::keyClicks(field, field == w->findEdit ? find : with);
+        }
+        if (!QTest::qWaitFor([w] { return w->PreviewReady(); }, 20000))
+            fail(seed_, step_, "the replace preview never became ready");
+        const std::size_t changes = w->CurrentPreview().changes.size();
+        const int index = history_->index();
+        const auto before = AllCells();
+        // Typing in an open cell editor becomes a step of its own first.
+        const bool editing = grid_->Editor() != nullptr;
+        if (w->applyButton->isEnabled()) {
+            QTest::mouseClick(w->applyButton, Qt::LeftButton);
+            ++replaces_;
+            const bool changed = AllCells() != before;
+            // Beyond the replace's own step, at most the cell editor's.
+            const int extra = history_->index() - index - (changed ? 1 : 0);
+            if (changed != (changes > 0) || extra < 0 || extra > (editing ? 1 : 0) ||
+                (changed && history_->index() != history_->count()))
+                fail(seed_, step_, "a replace was not exactly one step of the history (" + std::to_string(changes) +
+                                       " texts in the preview, " + std::to_string(history_->index() - index) +
+                                       " steps added)");
+        }
+        w->close();
+        QCoreApplication::processEvents();
+    }
+
+    // Every step undone: the file as opened; every step redone: the table
+    // as it was.
+    void UndoAllRedoAll() {
+        if (!loaded_)
+            return;
+        grid_->CloseEditor();  // its typing becomes a step
+        const auto before = AllCells();
+        const int index = history_->index();
+        while (form1_->actionUndo->isEnabled())
+            form1_->actionUndo->trigger();
+        if (history_->index() != 0)
+            fail(seed_, step_, "the history stopped short of its first step");
+        const TStringTable& t = form1_->Table();
+        for (int r = 0; r < t.RowCount(); ++r)
+            for (int c = 0; c < TStringTable::ColCount; ++c)
+                if (t.Cells(c, r) != shown_.Cells(c, r))
+                    fail(seed_, step_, "with the whole history undone, cell (" + std::to_string(c) + ", " +
+                                           std::to_string(r) + ") differs from the file as opened");
+        if (form1_->HasUnsavedChanges() != (history_->cleanIndex() != 0))
+            fail(seed_, step_, "undone to the file as opened, the changed state does not follow the history");
+        while (history_->index() < index && form1_->actionRedo->isEnabled())
+            form1_->actionRedo->trigger();
+        if (AllCells() != before)
+            fail(seed_, step_, "with the history redone, the table differs from the table before");
+        ++roundTrips_;
     }
 
     // Validate writes what the box shows into the current row, unless that
@@ -719,6 +848,8 @@ private:
     TfrmImport* import_ = nullptr;
     TStringGrid* grid_ = nullptr;
     QWidget* memo_ = nullptr;
+    QUndoStack* history_ = nullptr;
+    int replaces_ = 0, undos_ = 0, redos_ = 0, roundTrips_ = 0;
     TStringTable shown_;
     bool loaded_ = false;
     int opens_ = 0, saves_ = 0, imports_ = 0, searches_ = 0, errors_ = 0, questions_ = 0, restarts_ = 0;

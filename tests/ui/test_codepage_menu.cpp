@@ -156,8 +156,9 @@ void TestCodePageMenu::recodeKeepsBytes() {
 
 void TestCodePageMenu::menuFollowsTheColumnItemsWithTheCurrentOneChecked() {
     TForm1 form;
+    // The history's and find & replace's items follow these (test_history).
     const QList<QAction*> items = form.PopupMenu1->actions();
-    QCOMPARE(items.size(), 5);
+    QVERIFY(items.size() >= 5);
     QCOMPARE(items[0], form.ShowStringNo1);
     QCOMPARE(items[1], form.ShowStringID1);
     QCOMPARE(items[2], form.ShowStringPos1);
