@@ -850,7 +850,11 @@ void TForm1::SpeedButton8Click() {
     const QString f = RunOpenDialog();
     if (f.isEmpty() || !frmImport_)
         return;
-    frmImport_->ReadImportFile(QFile::encodeName(f).toStdString(), Progress());
+    // The texts it copies are those the reader kept: say what it left out,
+    // as Open does.
+    DroppedBytes dropped;
+    frmImport_->ReadImportFile(QFile::encodeName(f).toStdString(), Progress(), &dropped);
+    ReportDroppedBytes(dropped);
 }
 
 void TForm1::SpeedButton6Click() {

@@ -154,7 +154,7 @@ TfrmImport::~TfrmImport() {
     delete model_;
 }
 
-void TfrmImport::ReadImportFile(const std::string& fileName, ProgressDisplay& progress) {
+void TfrmImport::ReadImportFile(const std::string& fileName, ProgressDisplay& progress, DroppedBytes* dropped) {
     const int oldRows = table_.RowCount();
     const int oldTop = SelectionTop();
     const int oldBottom = SelectionBottom();
@@ -162,7 +162,7 @@ void TfrmImport::ReadImportFile(const std::string& fileName, ProgressDisplay& pr
 
     // A failed load leaves the table, and so the selection, as it was.
     TStringTable loaded;
-    LoadDefFile(fileName, loaded, progress);
+    LoadDefFile(fileName, loaded, progress, dropped);
     model_->ReplaceTable(loaded);
 
     const int last = table_.RowCount() - 1;

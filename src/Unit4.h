@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "table/DefFile.h"
+
 #include <string>
 
 #include <QWidget>
@@ -33,7 +35,8 @@ public:
     // applies the selection rules, then shows the window or brings it to the
     // front. A failed read throws before the window shows and leaves the
     // import table and its selection as they were.
-    void ReadImportFile(const std::string& fileName, ProgressDisplay& progress);
+    // dropped, when given, learns what the read left out of the texts.
+    void ReadImportFile(const std::string& fileName, ProgressDisplay& progress, DroppedBytes* dropped = nullptr);
 
     // The selection of sgImport as table rows (row 1 is the first string):
     // top..bottom, and the grid's current row (where the last selection was

@@ -101,6 +101,7 @@ private slots:
 
     // Through the main window: Open, its Import button, status panel 0, grid.
     void importCommandCopiesAndReportsTheTextsCopied();
+    void importReadSaysWhatItDropped();
     void importCommandCancelledOrFailedShowsNothing();
     void importIntoAnOpenInPlaceEditor();
 
@@ -654,6 +655,24 @@ void TestImportWindow::importIntoAnOpenInPlaceEditor() {
     QCOMPARE(mw.form1.UndoRow(), 2);
     QCOMPARE(mw.form1.Table().Cells(3, 2), "I2");
     QCOMPARE(mw.GridText(2), QStringLiteral("I2"));
+}
+
+void TestImportWindow::importReadSaysWhatItDropped() {
+    MainWindow mw;
+    mw.Open(WriteDef({"1", "2"}, "M"));
+    const QString usual = mw.form1.StatusPanelText(1);
+    // A control byte is left out of the import file's text; CR LF and 0xFF
+    // are kept.
+    const QString path = dir_->filePath(QStringLiteral("dropped-import.def"));
+    QVERIFY(uitest::WriteFile(path, uitest::DefFileBytes({{1, "a\x01" "b\r\n\xff"}, {2, "plain"}})));
+    mw.Import(path);
+    QVERIFY(mw.import.isVisible());
+    QVERIFY2(mw.form1.StatusPanelText(1).startsWith(QStringLiteral("1 byte dropped in 1 text ")),
+             qPrintable(mw.form1.StatusPanelText(1)));
+    QCOMPARE(std::string(mw.import.Table().Cells(3, 1)), std::string("ab\r\n\xff"));
+    // A clean import file brings the usual line back.
+    mw.Import(WriteDef({"1", "2"}, "I"));
+    QCOMPARE(mw.form1.StatusPanelText(1), usual);
 }
 
 int main(int argc, char** argv) {
