@@ -7,6 +7,8 @@
 // are printed at the end.
 #include <benchmark/benchmark.h>
 
+#include "RatioReporter.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -120,36 +122,8 @@ void BM_Import(benchmark::State& state) {
 BENCHMARK(BM_Import<false>)->Name("BM_ImportPo")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Import<true>)->Name("BM_ImportXliff")->Unit(benchmark::kMillisecond);
 
-// Prints each run as usual, then every step's time over the baseline's.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-                seconds_[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        const auto base = seconds_.find("BM_LoadAndSave");
-        if (base == seconds_.end() || base->second <= 0)
-            return;
-        std::printf("\nRatio to LoadDefFile + SaveToFile (bar: 10x)\n");
-        for (const auto& [name, t] : seconds_)
-            if (name != base->first)
-                std::printf("  %-16s %6.2fx\n", name.c_str(), t / base->second);
-    }
-
-private:
-    std::map<std::string, double> seconds_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return RunWithRatios(argc, argv, "BM_LoadAndSave", "Ratio to LoadDefFile + SaveToFile (bar: 10x)");
 }
