@@ -58,7 +58,6 @@ constexpr int ButtonHeight = 40;
 constexpr int StatusPanel0Width = 150;
 constexpr int StatusPanel2Width = 80;
 constexpr int SplashDelayMs = 50;
-const char* const GuardedText = "EndOfFile!";
 const QString ProgramCaption = QStringLiteral("Darvel def file editor");
 const QString VersionLine = ProgramCaption + QStringLiteral(" v" DARVEL_VERSION);
 
@@ -891,7 +890,7 @@ void TForm1::SpeedButton3Click() {
     const int row = Row();
     if (row == 0)
         return;
-    if (table_.Cells(TStringTable::ColText, row) == GuardedText) {
+    if (table_.Cells(TStringTable::ColText, row) == kGuardedText) {
         Msg::Plain(this, EndOfFileWarning);
         return;
     }
@@ -943,7 +942,7 @@ void TForm1::FollowIfTextChanged(int firstRow, int lastRow) {
 
 void TForm1::Memo1Change() {
     const int row = Row();
-    if (row != 0 && table_.Cells(TStringTable::ColText, row) == GuardedText)
+    if (row != 0 && table_.Cells(TStringTable::ColText, row) == kGuardedText)
         Msg::Plain(this, EndOfFileWarning);
 }
 
@@ -959,7 +958,7 @@ void TForm1::CreateUndo() {
 }
 
 bool TForm1::EditGuard(int row, bool warn) {
-    if (table_.Cells(TStringTable::ColText, row) != GuardedText)
+    if (table_.Cells(TStringTable::ColText, row) != kGuardedText)
         return true;
     if (warn)
         Msg::Plain(this, EndOfFileWarning);

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "table/DefLayout.h"
+#include "table/StringTable.h"
 
 namespace {
 
@@ -119,7 +120,7 @@ DefCheckReport CheckDefBytes(const unsigned char* data, std::size_t size) {
         if (start != expected)
             report.canonicalLayout = false;
         expected = f.end + 1;
-        if (std::string_view(reinterpret_cast<const char*>(data) + start, f.end - start) == "EndOfFile!")
+        if (std::string_view(reinterpret_cast<const char*>(data) + start, f.end - start) == kGuardedText)
             report.endOfFileRows.push_back(static_cast<int>(k) + 1);
         if (f.dropped == 0)
             continue;

@@ -126,5 +126,10 @@ int StringIdOf(std::string_view cell);
 // Non-throwing form: true and the value in out when the cell is a number.
 bool TryStringIdOf(std::string_view cell, int& out);
 
+// The text a def file must keep as it stands for the file to work where it
+// is used: the editor refuses to change it, and no import or replace ever
+// writes over it. Case and length must match.
+inline constexpr std::string_view kGuardedText = "EndOfFile!";
+
 // The ordinal as column 0 shows it: decimal, padded with '0' to 4 characters.
 std::string PaddedOrdinal(int i);

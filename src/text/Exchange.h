@@ -70,7 +70,7 @@ inline constexpr std::size_t kMaxTranslationFileBytes =
     kTextCopiesInTranslationFile * kMaxUtf8BytesPerTextByte * kMaxDefFileBytes / 4 * 5;
 
 // The text a def file must keep unchanged; the import never replaces it.
-inline constexpr std::string_view kEndOfFile = "EndOfFile!";
+inline constexpr std::string_view kEndOfFile = kGuardedText;
 
 // One unit of a translation file: the key it names and, when it carries a
 // usable translation, that text.
