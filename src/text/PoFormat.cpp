@@ -480,6 +480,9 @@ std::vector<Exchange::Unit> unitsOf(std::unique_ptr<MemoryFile> memory) {
         else
             throw Exchange::FormatError("an entry without msgctxt names no string (msgid \"" +
                                         std::string(msgid).substr(0, 40) + "\")");
+        if (unit.key.empty())
+            throw Exchange::FormatError("an entry names no string: its msgctxt or reference is empty (msgid \"" +
+                                        std::string(msgid).substr(0, 40) + "\")");
         // gettext itself refuses an entry repeated whole; one that names the
         // same string with another msgid would replace it silently.
         if (const auto [at, added] = msgidOfKey.emplace(unit.key, msgid); !added)
