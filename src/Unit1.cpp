@@ -301,11 +301,7 @@ void TForm1::BuildGridPanel() {
         UpdateUnsaved();
     });
     connect(StringGrid1, &TStringGrid::EditorClosed, this, [this] {
-        // Inside an import the typing so far is a step already (made when the
-        // import began), and what the import wrote into the cell is the
-        // import's own step: the editor closing meanwhile records nothing.
-        if (!importBefore_)
-            FinishCellEdit();
+        FinishCellEdit();
         editRow_ = 0;
     });
     connect(StringGrid1, &TStringGrid::RowEntered, this, &TForm1::StringGrid1Click);
