@@ -50,10 +50,9 @@ TEST(PoHeader, APoAndATemplateCarryEveryFieldGettextWrites) {
     TStringTable table(2);
     table.SetCells(TStringTable::ColId, 1, "7");
     table.SetCells(TStringTable::ColText, 1, "Yes");
-    PoFormat::WriteOptions options;
-    options.project = "menu.def";
-    options.language = "fr";
-    options.date = "2026-12-13 09:05+0100";
+    // Set in one initialiser: GCC 12 at -O3 takes a field assigned after a
+    // default construction for one read uninitialised.
+    PoFormat::WriteOptions options{.project = "menu.def", .language = "fr", .date = "2026-12-13 09:05+0100"};
     const std::string po = PoFormat::Write(table, nullptr, CodePage::Codec::Windows1252(), options);
     EXPECT_EQ(po.substr(0, po.find("\n\n")), "# Texts of a def file, written by darvel-def.\n"
                                              "msgid \"\"\n"
