@@ -564,8 +564,6 @@ void TForm1::TextsAboutToChange() {
         importBefore_->Add(row, table_.Cells(TStringTable::ColText, row));
 }
 
-void TForm1::TextsLeftUnchanged() { importBefore_.reset(); }
-
 void TForm1::TextsChanged(int first, int last) {
     Model->TextsChanged(first, last);
     StringGrid1->RefreshEditor(first, last);

@@ -68,8 +68,6 @@ public:
     // as they are now are kept until TextsChanged makes a step of the history
     // of what was written.
     void TextsAboutToChange();
-    // The import that announced itself wrote nothing after all.
-    void TextsLeftUnchanged();
     // Column-3 cells of rows first..last were written by someone else (the
     // import): the grid shows them, the table counts as changed, and an open
     // in-place editor showing one of them records the undo state. The rows

@@ -244,16 +244,12 @@ void TfrmImport::btnImportClick() {
         // the error ends the command.
         if (result.copied > 0)
             form1_->TextsChanged(result.firstRow, result.lastRow);
-        else
-            form1_->TextsLeftUnchanged();
         throw;
     }
     form1_->SetStatusText(ImportResultStatus(result.copied));
     close();
     if (result.copied > 0)
         form1_->TextsChanged(result.firstRow, result.lastRow);
-    else
-        form1_->TextsLeftUnchanged();
     form1_->activateWindow();
 }
 
