@@ -81,15 +81,23 @@ class Desktop:
             raise RuntimeError(wm + " is not installed (tools/common.sh lists it)")
         # Its own configuration folder: the stock settings, nothing of the user's.
         env = dict(self.env, XDG_CONFIG_HOME=os.path.join(self.tmp, "config"))
-        p = subprocess.Popen([wm, "--sm-disable"], env=env, stdout=subprocess.DEVNULL,
-                             stderr=subprocess.DEVNULL)
-        self.procs.append(p)
 
         def managing():
             r = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env,
                                capture_output=True, text=True)
             return "window id" in r.stdout
-        wait_for(wm + " to manage the display", managing, timeout=20)
+
+        # On a loaded machine a window manager now and then gives up while the
+        # display is still settling: one that has exited is started once more.
+        for _ in range(2):
+            p = subprocess.Popen([wm, "--sm-disable"], env=env, stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL)
+            self.procs.append(p)
+            wait_for(wm + " to manage the display",
+                     lambda: managing() or p.poll() is not None, timeout=45)
+            if p.poll() is None:
+                return
+        raise RuntimeError(f"{wm} exited with {p.returncode} before managing the display")
 
     def close(self):
         for p in self.procs + [self.xvfb]:
