@@ -175,12 +175,21 @@ class Desktop:
     def click(self, wid, x, y, button=1, modifiers=()):
         """Click at (x, y) inside the window."""
         wx, wy, _, _ = self.geometry(wid)
-        self.xdo("mousemove", "--sync", wx + x, wy + y)
+        self.move_pointer(wx + x, wy + y)
         for m in modifiers:
             self.xdo("keydown", m)
         self.xdo("click", button)
         for m in reversed(modifiers):
             self.xdo("keyup", m)
+
+    def move_pointer(self, x, y):
+        """Moves the pointer to (x, y) on the screen and waits until it is
+        there. A pointer already there is left alone: xdotool's --sync then
+        waits for a motion that never comes (15 s, after a key press)."""
+        out = self.xdo("getmouselocation", "--shell")
+        at = dict(line.split("=", 1) for line in out.split())
+        if (int(at["X"]), int(at["Y"])) != (x, y):
+            self.xdo("mousemove", "--sync", x, y)
 
     def pixel(self, x, y):
         """The (r, g, b) of the screen at (x, y)."""
