@@ -459,6 +459,14 @@ void TextCellDelegate::setEditorData(QWidget* editor, const QModelIndex& index) 
         return;
     auto* line = static_cast<QLineEdit*>(editor);
     const QString text = LineBreaks::ToLine(index.data(Qt::EditRole).toString());
+    // The view hands the cell over again whenever the row is repainted or
+    // rewritten; only a first fill, or a text the program wrote meanwhile,
+    // is a new start for the editor. A repeat of what it shows is not: the
+    // typing so far is still one edit.
+    static const char* const filled = "darvelFilled";
+    if (line->property(filled).toBool() && line->text() == text)
+        return;
+    line->setProperty(filled, true);
     if (line->text() != text)
         line->setText(text);
     grid_->EditorTookText(StringTableModel::TableRow(index.row()));

@@ -95,7 +95,13 @@ TStringTable loadFresh(const std::string& path, bool& ok) {
 
 class Soak {
 public:
-    Soak(std::uint64_t seed, long steps) : seed_(seed), steps_(steps), rng_(seed) {}
+    Soak(std::uint64_t seed, long steps) : seed_(seed), steps_(steps), rng_(seed) {
+        // DARVEL_SOAK_TRACE=ROW prints each step, the history's place and the text of table row ROW.
+        if (const char* trace = std::getenv("DARVEL_SOAK_TRACE")) {
+            trace_ = true;
+            traceRow_ = std::atoi(trace);
+        }
+    }
 
     int Run() {
         MakeFiles();
@@ -121,6 +127,10 @@ public:
             Act();
             QCoreApplication::processEvents();
             Check();
+            if (trace_)
+                std::printf("soak: step %ld %s: history %d/%d, editor on %d, current row %d, row %d holds \"%s\"\n", step_, what_,
+                            history_->index(), history_->count(), grid_->EditorRow(), grid_->CurrentRow(), traceRow_,
+                            traceRow_ < form1_->Table().RowCount() ? RowText(traceRow_).c_str() : "(no row)");
             if (step_ % 2000 == 0)
                 std::printf("soak: %ld steps, %d opens, %d saves checked, %d imports, %d searches, %d errors shown, "
                             "%d keys into the in-place editor (%d Tab/Shift+Tab), %d questions before Open "
@@ -301,57 +311,72 @@ private:
         if (h <= 14) {
             if (h <= 6) {
                 action_ = Action::Undo;
+                what_ = "undo";
                 UndoOrRedo(form1_->actionUndo, undos_);
             } else if (h <= 10) {
                 action_ = Action::Undo;
+                what_ = "redo";
                 UndoOrRedo(form1_->actionRedo, redos_);
             } else if (h <= 12) {
+                what_ = "replace";
                 Replace();
-            } else if (std::getenv("DARVEL_SOAK_UNDO_ALL")) {
-                // Known to fail still (seed 20261212, step 58): some route
-                // leaves a text change outside the history. Run by hand
-                // until that is found.
+            } else {
                 action_ = Action::Undo;
+                what_ = "undoall";
                 UndoAllRedoAll();
             }
             return;
         }
         const int a = Pick(1, 100);
-        if (a <= 22)
+        if (a <= 22) {
+            what_ = "click";
             ClickCell();
-        else if (a <= 31)
+        } else if (a <= 31) {
+            what_ = "editinplace";
             EditInPlace();
-        else if (a <= 40)
+        } else if (a <= 40) {
+            what_ = "gridkey";
             GridKey();
-        else if (a <= 44)
+        } else if (a <= 44) {
+            what_ = "wheel";
             Wheel();
-        else if (a <= 58)
+        } else if (a <= 58) {
+            what_ = "typememo";
             TypeInMemo();
-        else if (a <= 64)
+        } else if (a <= 64) {
+            what_ = "validate";
             Validate();
-        else if (a <= 68) {
+        } else if (a <= 68) {
+            what_ = "undobutton";
             action_ = Action::Undo;
             Click(form1_, "SpeedButton7");  // Undo
-        }
-        else if (a <= 74)
+        } else if (a <= 74) {
+            what_ = "search";
             Search();
-        else if (a <= 76)
+        } else if (a <= 76) {
+            what_ = "column";
             ColumnSwitch();
-        else if (a <= 78)
+        } else if (a <= 78) {
+            what_ = "resize";
             Resize();
-        else if (a <= 86) {
+        } else if (a <= 86) {
             action_ = Action::Open;
+            what_ = "open";
             Open();
         } else if (a <= 90) {
             action_ = Action::Import;
+            what_ = "import";
             Import();
-        }
-        else if (a <= 96)
+        } else if (a <= 96) {
+            what_ = "save";
             Save();
-        else if (a <= 98)
+        } else if (a <= 98) {
+            what_ = "escape";
             Escape();
-        else
+        } else {
+            what_ = "about";
             Click(form1_, "SpeedButton5");  // About
+        }
     }
 
     // The table's cells, every one of them.
@@ -859,6 +884,9 @@ private:
     int kept_ = 0, openQuestions_ = 0, openKept_ = 0, editorKeys_ = 0, editorTabs_ = 0, longEdited_ = 0;
     Action action_ = Action::Other;
     bool typedInBox_ = false;
+    const char* what_ = "";
+    bool trace_ = false;
+    int traceRow_ = 1;
     int boxRow_ = 1;
     std::string boxText_;
     // Typing in the box not yet validated, and the row's text it was typed over.

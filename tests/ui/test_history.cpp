@@ -521,6 +521,23 @@ void TestHistory::cellEditorTypingIsOneStepAtClose() {
     w.CtrlZ();
     QCOMPARE(w.Cell(6), std::string("Text 6"));
     QVERIFY(!w.form.HasUnsavedChanges());
+
+    // A resize while the editor is open redraws every text of the column,
+    // the edited one included: the typing before it stays one edit with the
+    // text from before the editor opened.
+    w.form.SetRow(9);
+    w.Key(Qt::Key_F2);
+    QTest::keyClicks(w.form.StringGrid1->Editor(), QStringLiteral("k"));
+    w.form.resize(w.form.width() + 200, w.form.height());
+    QCoreApplication::processEvents();
+    QVERIFY(w.form.StringGrid1->Editor());
+    QTest::keyClicks(w.form.StringGrid1->Editor(), QStringLiteral("m"));
+    w.form.SetRow(2);
+    QCOMPARE(w.Cell(9), std::string("Note 9km"));
+    QCOMPARE(w.History()->index(), 1);
+    w.CtrlZ();
+    QCOMPARE(w.Cell(9), std::string("Note 9"));
+    QVERIFY(!w.form.HasUnsavedChanges());
 }
 
 void TestHistory::replaceWindowFollowsTheTableAndActivatesRows() {
