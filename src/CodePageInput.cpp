@@ -61,26 +61,32 @@ QString ToBox(const QString& text) {
     return MapBreaks(text, QStringLiteral("\n"), QString(QChar(CrMark)), QString(QChar(LfMark)));
 }
 
-QString FromBox(const QString& raw) {
+namespace {
+
+// Each mark back to the break it stands for; `isCrLf` tells the characters
+// that stand for CR LF (the box's line ends, the one line's mark).
+template <typename IsCrLf>
+QString MarksToBreaks(const QString& text, IsCrLf isCrLf) {
     QString out;
-    out.reserve(raw.size());
-    for (const QChar ch : raw) {
-        switch (ch.unicode()) {
-        case QChar::ParagraphSeparator:
-        case QChar::LineSeparator:
+    out.reserve(text.size() + 16);
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (isCrLf(c))
             out += QStringLiteral("\r\n");
-            break;
-        case CrMark:
+        else if (c == CrMark)
             out += QChar(Cr);
-            break;
-        case LfMark:
+        else if (c == LfMark)
             out += QChar(Lf);
-            break;
-        default:
+        else
             out += ch;
-        }
     }
     return out;
+}
+
+}  // namespace
+
+QString FromBox(const QString& raw) {
+    return MarksToBreaks(raw, [](char16_t c) { return c == QChar::ParagraphSeparator || c == QChar::LineSeparator; });
 }
 
 QString ToLine(const QString& text) {
@@ -93,24 +99,7 @@ QString FromLine(const QString& line) {
         any = any || IsMark(ch.unicode());
     if (!any)
         return line;
-    QString out;
-    out.reserve(line.size() + 16);
-    for (const QChar ch : line) {
-        switch (ch.unicode()) {
-        case CrLfMark:
-            out += QStringLiteral("\r\n");
-            break;
-        case CrMark:
-            out += QChar(Cr);
-            break;
-        case LfMark:
-            out += QChar(Lf);
-            break;
-        default:
-            out += ch;
-        }
-    }
-    return out;
+    return MarksToBreaks(line, [](char16_t c) { return c == CrLfMark; });
 }
 
 QString FilterForBox(const QString& text) {
