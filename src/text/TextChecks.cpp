@@ -154,40 +154,40 @@ qsizetype printfLength(QStringView s, qsizetype i) {
     return 0;
 }
 
-void scanPlaceholders(QStringView s, std::vector<QStringView>& out) {
-    out.clear();
+// Calls found(start, length) for each placeholder of s, in order.
+template <typename Found>
+void forEachPlaceholder(QStringView s, Found found) {
     const qsizetype n = s.size();
     qsizetype i = 0;
     while (i < n) {
         const char16_t u = s[i].unicode();
+        qsizetype len = 0;
         if (u == u'%' && i + 1 < n) {
-            if (s[i + 1].unicode() == u'%') {
-                out.push_back(s.mid(i, 2));
-                i += 2;
-                continue;
-            }
-            if (const qsizetype len = printfLength(s, i)) {
-                out.push_back(s.mid(i, len));
-                i += len;
-                continue;
-            }
-            if (s[i + 1].unicode() >= u'1' && s[i + 1].unicode() <= u'9') {
-                out.push_back(s.mid(i, 2));
-                i += 2;
-                continue;
-            }
+            if (s[i + 1].unicode() == u'%')
+                len = 2;
+            else if (const qsizetype printf = printfLength(s, i))
+                len = printf;
+            else if (s[i + 1].unicode() >= u'1' && s[i + 1].unicode() <= u'9')
+                len = 2;
         } else if (u == u'{') {
             qsizetype k = i + 1;
             while (k < n && k - i <= 2 && isDigit(s[k]))
                 ++k;
-            if (k > i + 1 && k < n && s[k].unicode() == u'}') {
-                out.push_back(s.mid(i, k + 1 - i));
-                i = k + 1;
-                continue;
-            }
+            if (k > i + 1 && k < n && s[k].unicode() == u'}')
+                len = k + 1 - i;
         }
-        ++i;
+        if (len > 0) {
+            found(i, len);
+            i += len;
+        } else {
+            ++i;
+        }
     }
+}
+
+void scanPlaceholders(QStringView s, std::vector<QStringView>& out) {
+    out.clear();
+    forEachPlaceholder(s, [&](qsizetype at, qsizetype len) { out.push_back(s.mid(at, len)); });
 }
 
 enum class Ending : std::uint8_t { None, Stop, Colon, Exclamation, Question, Ellipsis };
@@ -223,11 +223,21 @@ Ending endingOf(QStringView s, QStringView* chars) {
     return kind;
 }
 
+// A letter outside the placeholders: something to translate.
 bool hasLetter(QStringView s) {
-    for (const QChar c : s)
-        if (c.isLetter())
-            return true;
-    return false;
+    bool letter = false;
+    qsizetype from = 0;
+    const auto lettersIn = [&s](qsizetype begin, qsizetype end) {
+        for (qsizetype i = begin; i < end; ++i)
+            if (s[i].isLetter())
+                return true;
+        return false;
+    };
+    forEachPlaceholder(s, [&](qsizetype at, qsizetype len) {
+        letter = letter || lettersIn(from, at);
+        from = at + len;
+    });
+    return letter || lettersIn(from, s.size());
 }
 
 QString quoted(QStringView s) { return QLatin1Char('"') + s.toString() + QLatin1Char('"'); }
@@ -252,12 +262,13 @@ QString spacesMessage(const char* where, qsizetype original, qsizetype here) {
              QLatin1String(where), here == 0 ? QStringLiteral("none") : QString::number(here));
 }
 
-QString placeholderCount(const std::vector<QStringView>& list, bool first) {
-    if (list.empty())
-        return first ? QStringLiteral("no placeholder") : QStringLiteral("none");
-    return (first ? counted(static_cast<qsizetype>(list.size()), "placeholder", "placeholders")
-                  : QString::number(list.size())) +
-           QStringLiteral(" (") + joined(list) + QLatin1Char(')');
+QString placeholdersMessage(const std::vector<QStringView>& original, const std::vector<QStringView>& here) {
+    QString message = original.empty() ? QStringLiteral("no placeholder in the original")
+                                       : counted(static_cast<qsizetype>(original.size()), "placeholder", "placeholders") +
+                                             QStringLiteral(" in the original (") + joined(original) + QLatin1Char(')');
+    message += here.empty() ? QStringLiteral(", none here")
+                            : QStringLiteral(", %1 here (").arg(here.size()) + joined(here) + QLatin1Char(')');
+    return message;
 }
 
 bool sameMultiset(std::vector<QStringView>& a, std::vector<QStringView>& b) {
@@ -442,9 +453,7 @@ int Checker::Run(const Text& text, const Text* original, std::vector<Problem>& o
             scanPlaceholders(o, originalPlaceholders_);
             scanPlaceholders(s, placeholders_);
             if (!sameMultiset(originalPlaceholders_, placeholders_))
-                add(Check::Placeholders, QStringLiteral("%1 in the original, %2 here")
-                                             .arg(placeholderCount(originalPlaceholders_, true),
-                                                  placeholderCount(placeholders_, false)));
+                add(Check::Placeholders, placeholdersMessage(originalPlaceholders_, placeholders_));
         }
         if (on.Has(Check::Punctuation)) {
             QStringView eo, et;

@@ -44,7 +44,8 @@
 //   guarded         "EndOfFile!" (kGuardedText) changed where the original
 //                   has it, or a text became it where the original does not
 //   untranslated    the same as the original, where the original holds a
-//                   letter and is not the guarded text: a status, not an error
+//                   letter outside its placeholders and is not the guarded
+//                   text: a status, not an error
 // Only doubled-spaces runs without an original; the others compare.
 // A text that is empty where the original is not is not translated yet:
 // only the guarded check looks at it.
