@@ -240,6 +240,17 @@ bool hasLetter(QStringView s) {
     return letter || lettersIn(from, s.size());
 }
 
+// Up to a dozen characters before position at, on its line: where a
+// message points in the text. Never a control character, so that a message
+// stays one line.
+QStringView wordsBefore(QStringView s, qsizetype at) {
+    constexpr qsizetype kShown = 12;
+    qsizetype from = at;
+    while (from > 0 && at - from < kShown && s[from - 1].unicode() >= 0x20)
+        --from;
+    return s.mid(from, at - from);
+}
+
 QString quoted(QStringView s) { return QLatin1Char('"') + s.toString() + QLatin1Char('"'); }
 
 QString joined(const std::vector<QStringView>& items) {
@@ -422,10 +433,12 @@ int Checker::Run(const Text& text, const Text* original, std::vector<Problem>& o
         out.push_back(Problem{check, SeverityOf(check), std::move(message)});
     };
 
-    // Not translated yet: only the guarded text's rule applies.
+    // Not translated yet, or where the guarded text stands on either side:
+    // only the guarded text's rule applies.
     const bool empty = original && text.bytes.empty() && !original->bytes.empty();
+    const bool guarded = original && (original->bytes == kGuardedText || text.bytes == kGuardedText);
 
-    if (original && !empty) {
+    if (original && !empty && !guarded) {
         const QStringView o = original->shown;
         if (on.Has(Check::Spaces)) {
             const qsizetype lo = leadingSpaces(o), lt = leadingSpaces(s);
@@ -439,8 +452,7 @@ int Checker::Run(const Text& text, const Text* original, std::vector<Problem>& o
             qsizetype at = 0;
             if (doubledSpaces(s, &at) > 0 && doubledSpaces(o) == 0)
                 add(Check::DoubledSpaces,
-                    QStringLiteral("spaces in a row after %1; the original has none")
-                        .arg(quoted(s.mid(std::max<qsizetype>(0, at - 12), std::min<qsizetype>(at, 12)))));
+                    QStringLiteral("spaces in a row after %1; the original has none").arg(quoted(wordsBefore(s, at))));
         }
         if (on.Has(Check::LineBreaks)) {
             const int bo = lineBreaks(o), bt = lineBreaks(s);
@@ -481,9 +493,7 @@ int Checker::Run(const Text& text, const Text* original, std::vector<Problem>& o
     } else if (!original && on.Has(Check::DoubledSpaces)) {
         qsizetype at = 0;
         if (doubledSpaces(s, &at) > 0)
-            add(Check::DoubledSpaces,
-                QStringLiteral("spaces in a row after %1")
-                    .arg(quoted(s.mid(std::max<qsizetype>(0, at - 12), std::min<qsizetype>(at, 12)))));
+            add(Check::DoubledSpaces, QStringLiteral("spaces in a row after %1").arg(quoted(wordsBefore(s, at))));
     }
 
     if (original && on.Has(Check::Guarded)) {

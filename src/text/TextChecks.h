@@ -47,8 +47,9 @@
 //                   letter outside its placeholders and is not the guarded
 //                   text: a status, not an error
 // Only doubled-spaces runs without an original; the others compare.
-// A text that is empty where the original is not is not translated yet:
-// only the guarded check looks at it.
+// A text that is empty where the original is not is not translated yet, and
+// where either is the guarded text, that text's rule is the only one: only
+// the guarded check looks at them.
 namespace TextChecks {
 
 enum class Check : std::uint8_t {

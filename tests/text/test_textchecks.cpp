@@ -231,7 +231,7 @@ TEST(TextChecks, GuardedTextIsTheTablesOwn) {
     const TStringTable reference = tableOf({{1, guarded}, {2, guarded}});
     const ReferencePairing pairing = PairWithReference(table, reference);
     const TableReport report = CheckTable(Checker(), table, CodePage::Codec::Windows1252(), &reference, &pairing);
-    EXPECT_EQ(namesOf(report.ProblemsOf(1)), (std::vector<std::string>{"spaces", "guarded"}));
+    EXPECT_EQ(namesOf(report.ProblemsOf(1)), std::vector<std::string>{"guarded"});
     EXPECT_TRUE(report.ProblemsOf(2).empty());
     EXPECT_EQ(report.status[2], ReferenceStatus::Same);
 }
