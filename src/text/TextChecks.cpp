@@ -43,12 +43,6 @@ bool isSpace(QChar c) {
     return u == u' ' || u == u'\t' || u == 0x00A0 || u == 0x202F;
 }
 
-// Spaces that make a doubled space between words (a tab is alignment).
-bool isWordSpace(QChar c) {
-    const char16_t u = c.unicode();
-    return u == u' ' || u == 0x00A0 || u == 0x202F;
-}
-
 bool isBreak(QChar c) { return c.unicode() == u'\r' || c.unicode() == u'\n'; }
 
 qsizetype leadingSpaces(QStringView s) {
@@ -68,45 +62,109 @@ qsizetype trailingSpaces(QStringView s) {
     return n;
 }
 
-// Runs of two or more spaces with a character other than a space or a line
-// break on both sides; first receives where the first one starts.
-int doubledSpaces(QStringView s, qsizetype* first = nullptr) {
-    int runs = 0;
-    qsizetype i = 0;
-    const qsizetype n = s.size();
-    while (i < n) {
-        if (!isWordSpace(s[i])) {
-            ++i;
+// What one pass over a text finds for the checks that look at all of it.
+struct Shape {
+    // Runs of two or more spaces (not tabs) between words: with a character
+    // other than a space or a line break on both sides.
+    int doubledSpaces = 0;
+    qsizetype firstDoubled = 0;  // where the first such run starts
+    // CR LF is one break; a lone CR or LF is one each.
+    int lineBreaks = 0;
+    // Where the first '%' or '{' stands, the earliest a placeholder can
+    // start; -1 when there is none.
+    qsizetype firstMark = -1;
+};
+
+// How the one pass sees a character.
+enum CharKind : std::uint8_t {
+    kSolid,      // neither a space nor a line break
+    kWordSpace,  // space, no-break space, narrow no-break space
+    kTab,
+    kMark,       // '%' or '{', where a placeholder may start (solid too)
+    kCr,
+    kLf,
+};
+
+constexpr std::array<std::uint8_t, 256> kKindOf = [] {
+    std::array<std::uint8_t, 256> kinds{};
+    kinds[' '] = kWordSpace;
+    kinds[0xA0] = kWordSpace;
+    kinds['\t'] = kTab;
+    kinds['%'] = kMark;
+    kinds['{'] = kMark;
+    kinds['\r'] = kCr;
+    kinds['\n'] = kLf;
+    return kinds;
+}();
+
+inline std::uint8_t kindOf(char16_t u) { return u < 0x100 ? kKindOf[u] : static_cast<std::uint8_t>(u == 0x202F ? kWordSpace : kSolid); }
+
+// Most characters of a text are letters, digits or signs that none of the
+// checks here stops at, and a space alone is nothing either: the pass skips
+// them in a tight loop (one compare for the common ASCII ones) and does its
+// work at the few others.
+inline bool isWordSpaceChar(char16_t u) { return u == u' ' || u == 0x00A0 || u == 0x202F; }
+
+// 0x26 '&' ... 0x7A 'z' holds no space, break or mark.
+inline bool quietAscii(char16_t u) { return static_cast<char16_t>(u - 0x26) < 0x7B - 0x26; }
+
+inline qsizetype skipQuiet(const char16_t* p, qsizetype i, qsizetype n) {
+    const char16_t* q = p + i;
+    const char16_t* const end = p + n;
+    for (; q != end; ++q) {
+        const char16_t u = *q;
+        if (quietAscii(u))
+            continue;
+        if (u == u' ') {
+            if (q + 1 != end && isWordSpaceChar(q[1]))
+                break;
             continue;
         }
-        const qsizetype start = i;
-        while (i < n && isWordSpace(s[i]))
-            ++i;
-        if (i - start >= 2 && start > 0 && i < n && !isSpace(s[start - 1]) && !isBreak(s[start - 1]) &&
-            !isSpace(s[i]) && !isBreak(s[i])) {
-            if (runs == 0 && first)
-                *first = start;
-            ++runs;
-        }
+        if (kindOf(u) != kSolid)
+            break;
     }
-    return runs;
+    return q - p;
 }
 
-// CR LF is one break; a lone CR or LF is one each.
-int lineBreaks(QStringView s) {
-    int breaks = 0;
+Shape shapeOf(QStringView s) {
+    Shape shape;
+    const char16_t* p = s.utf16();
     const qsizetype n = s.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t u = s[i].unicode();
-        if (u == u'\n') {
-            ++breaks;
-        } else if (u == u'\r') {
-            ++breaks;
-            if (i + 1 < n && s[i + 1].unicode() == u'\n')
-                ++i;
+    const auto solidAt = [p](qsizetype k) {
+        const std::uint8_t kind = kindOf(p[k]);
+        return kind == kSolid || kind == kMark;
+    };
+    qsizetype i = 0;
+    while ((i = skipQuiet(p, i, n)) < n) {
+        switch (kindOf(p[i])) {
+        case kWordSpace: {
+            qsizetype end = i + 1;
+            while (end < n && kindOf(p[end]) == kWordSpace)
+                ++end;
+            if (end - i >= 2 && i > 0 && end < n && solidAt(i - 1) && solidAt(end) && shape.doubledSpaces++ == 0)
+                shape.firstDoubled = i;
+            i = end;
+            break;
+        }
+        case kMark:
+            if (shape.firstMark < 0)
+                shape.firstMark = i;
+            ++i;
+            break;
+        case kCr:
+            ++shape.lineBreaks;
+            i += i + 1 < n && p[i + 1] == u'\n' ? 2 : 1;
+            break;
+        case kLf:
+            ++shape.lineBreaks;
+            ++i;
+            break;
+        default:  // a tab
+            ++i;
+            break;
         }
     }
-    return breaks;
+    return shape;
 }
 
 bool isDigit(QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; }
@@ -159,8 +217,13 @@ template <typename Found>
 void forEachPlaceholder(QStringView s, Found found) {
     const qsizetype n = s.size();
     qsizetype i = 0;
+    const char16_t* p = s.utf16();
     while (i < n) {
-        const char16_t u = s[i].unicode();
+        while (i < n && p[i] != u'%' && p[i] != u'{')
+            ++i;
+        if (i == n)
+            return;
+        const char16_t u = p[i];
         qsizetype len = 0;
         if (u == u'%' && i + 1 < n) {
             if (s[i + 1].unicode() == u'%')
@@ -185,9 +248,13 @@ void forEachPlaceholder(QStringView s, Found found) {
     }
 }
 
-void scanPlaceholders(QStringView s, std::vector<QStringView>& out) {
+// The placeholders of s; none can start before from (Shape::firstMark).
+void scanPlaceholders(QStringView s, std::vector<QStringView>& out, qsizetype from = 0) {
     out.clear();
-    forEachPlaceholder(s, [&](qsizetype at, qsizetype len) { out.push_back(s.mid(at, len)); });
+    if (from < 0)
+        return;
+    const QStringView rest = s.mid(from);
+    forEachPlaceholder(rest, [&](qsizetype at, qsizetype len) { out.push_back(rest.mid(at, len)); });
 }
 
 enum class Ending : std::uint8_t { None, Stop, Colon, Exclamation, Question, Ellipsis };
@@ -403,9 +470,15 @@ std::optional<GrowthLimit> ParseGrowthLimit(std::string_view text, std::string* 
     std::uint64_t value = 0;
     const auto [ptr, ec] = std::from_chars(digits.data(), end, value);
     if (digits.empty() || ec != std::errc() || ptr != end || value > kMaxGrowthValue) {
-        if (error)
-            *error = "'" + std::string(text) + "' is not a growth limit: give a percentage (50%) or a number of "
-                     "bytes (20) up to " + std::to_string(kMaxGrowthValue) + ", or none";
+        if (error) {
+            // Appended piece by piece: g++ 12 at -O3 warns wrongly of an
+            // overlap in '"x" + std::string'.
+            error->assign(1, '\'');
+            error->append(text);
+            error->append("' is not a growth limit: give a percentage (50%) or a number of bytes (20) up to ");
+            error->append(std::to_string(kMaxGrowthValue));
+            error->append(", or none");
+        }
         return std::nullopt;
     }
     limit.value = value;
@@ -438,8 +511,13 @@ int Checker::Run(const Text& text, const Text* original, std::vector<Problem>& o
     const bool empty = original && text.bytes.empty() && !original->bytes.empty();
     const bool guarded = original && (original->bytes == kGuardedText || text.bytes == kGuardedText);
 
-    if (original && !empty && !guarded) {
+    // The same bytes compare equal in every way: only the status is left.
+    const bool same = original && text.bytes == original->bytes;
+
+    if (original && !empty && !guarded && !same) {
         const QStringView o = original->shown;
+        const Shape shape = shapeOf(s);
+        const Shape originalShape = shapeOf(o);
         if (on.Has(Check::Spaces)) {
             const qsizetype lo = leadingSpaces(o), lt = leadingSpaces(s);
             if (lo != lt)
@@ -448,22 +526,17 @@ int Checker::Run(const Text& text, const Text* original, std::vector<Problem>& o
             if (to != tt)
                 add(Check::Spaces, spacesMessage("end", to, tt));
         }
-        if (on.Has(Check::DoubledSpaces)) {
-            qsizetype at = 0;
-            if (doubledSpaces(s, &at) > 0 && doubledSpaces(o) == 0)
-                add(Check::DoubledSpaces,
-                    QStringLiteral("spaces in a row after %1; the original has none").arg(quoted(wordsBefore(s, at))));
-        }
-        if (on.Has(Check::LineBreaks)) {
-            const int bo = lineBreaks(o), bt = lineBreaks(s);
-            if (bo != bt)
-                add(Check::LineBreaks, QStringLiteral("%1 in the original, %2 here")
-                                           .arg(counted(bo, "line break", "line breaks"),
-                                                bt == 0 ? QStringLiteral("none") : QString::number(bt)));
-        }
-        if (on.Has(Check::Placeholders)) {
-            scanPlaceholders(o, originalPlaceholders_);
-            scanPlaceholders(s, placeholders_);
+        if (on.Has(Check::DoubledSpaces) && shape.doubledSpaces > 0 && originalShape.doubledSpaces == 0)
+            add(Check::DoubledSpaces, QStringLiteral("spaces in a row after %1; the original has none")
+                                          .arg(quoted(wordsBefore(s, shape.firstDoubled))));
+        if (on.Has(Check::LineBreaks) && shape.lineBreaks != originalShape.lineBreaks)
+            add(Check::LineBreaks, QStringLiteral("%1 in the original, %2 here")
+                                       .arg(counted(originalShape.lineBreaks, "line break", "line breaks"),
+                                            shape.lineBreaks == 0 ? QStringLiteral("none")
+                                                                  : QString::number(shape.lineBreaks)));
+        if (on.Has(Check::Placeholders) && (shape.firstMark >= 0 || originalShape.firstMark >= 0)) {
+            scanPlaceholders(o, originalPlaceholders_, originalShape.firstMark);
+            scanPlaceholders(s, placeholders_, shape.firstMark);
             if (!sameMultiset(originalPlaceholders_, placeholders_))
                 add(Check::Placeholders, placeholdersMessage(originalPlaceholders_, placeholders_));
         }
@@ -491,9 +564,10 @@ int Checker::Run(const Text& text, const Text* original, std::vector<Problem>& o
             add(Check::Growth, message);
         }
     } else if (!original && on.Has(Check::DoubledSpaces)) {
-        qsizetype at = 0;
-        if (doubledSpaces(s, &at) > 0)
-            add(Check::DoubledSpaces, QStringLiteral("spaces in a row after %1").arg(quoted(wordsBefore(s, at))));
+        const Shape shape = shapeOf(s);
+        if (shape.doubledSpaces > 0)
+            add(Check::DoubledSpaces,
+                QStringLiteral("spaces in a row after %1").arg(quoted(wordsBefore(s, shape.firstDoubled))));
     }
 
     if (original && on.Has(Check::Guarded)) {
