@@ -126,44 +126,68 @@ inline qsizetype skipQuiet(const char16_t* p, qsizetype i, qsizetype n) {
     return q - p;
 }
 
-Shape shapeOf(QStringView s) {
-    Shape shape;
-    const char16_t* p = s.utf16();
-    const qsizetype n = s.size();
+// The exact pass for doubled spaces, run only where the count below found
+// two word spaces side by side.
+void findDoubledSpaces(const char16_t* p, qsizetype n, Shape& shape) {
     const auto solidAt = [p](qsizetype k) {
         const std::uint8_t kind = kindOf(p[k]);
         return kind == kSolid || kind == kMark;
     };
     qsizetype i = 0;
     while ((i = skipQuiet(p, i, n)) < n) {
-        switch (kindOf(p[i])) {
-        case kWordSpace: {
-            qsizetype end = i + 1;
-            while (end < n && kindOf(p[end]) == kWordSpace)
-                ++end;
-            if (end - i >= 2 && i > 0 && end < n && solidAt(i - 1) && solidAt(end) && shape.doubledSpaces++ == 0)
-                shape.firstDoubled = i;
-            i = end;
-            break;
+        if (kindOf(p[i]) != kWordSpace) {
+            ++i;
+            continue;
         }
-        case kMark:
-            if (shape.firstMark < 0)
-                shape.firstMark = i;
-            ++i;
-            break;
-        case kCr:
-            ++shape.lineBreaks;
-            i += i + 1 < n && p[i + 1] == u'\n' ? 2 : 1;
-            break;
-        case kLf:
-            ++shape.lineBreaks;
-            ++i;
-            break;
-        default:  // a tab
-            ++i;
-            break;
-        }
+        qsizetype end = i + 1;
+        while (end < n && kindOf(p[end]) == kWordSpace)
+            ++end;
+        if (end - i >= 2 && i > 0 && end < n && solidAt(i - 1) && solidAt(end) && shape.doubledSpaces++ == 0)
+            shape.firstDoubled = i;
+        i = end;
     }
+}
+
+// Counts in one loop without a branch, which the compiler can run over
+// several characters at a time; the rare texts with two spaces side by side
+// get the exact pass.
+Shape shapeOf(QStringView s) {
+    Shape shape;
+    const char16_t* p = s.utf16();
+    const qsizetype n = s.size();
+    if (n == 0)
+        return shape;
+    int breaks = 0, crlf = 0, spacePairs = 0, marks = 0;
+    // Counters as wide as the characters keep the loop's lanes as wide as
+    // they are; blocks keep them from overflowing.
+    constexpr qsizetype kBlock = 0x7FFF;
+    for (qsizetype from = 0; from + 1 < n; from += kBlock) {
+        const qsizetype to = std::min(n - 1, from + kBlock);
+        std::uint16_t blockBreaks = 0, blockCrlf = 0, blockPairs = 0, blockMarks = 0;
+        for (qsizetype i = from; i < to; ++i) {
+            const char16_t a = p[i], b = p[i + 1];
+            blockBreaks += (a == u'\r') | (a == u'\n');
+            blockCrlf += (a == u'\r') & (b == u'\n');
+            blockPairs += isWordSpaceChar(a) & isWordSpaceChar(b);
+            blockMarks += (a == u'%') | (a == u'{');
+        }
+        breaks += blockBreaks;
+        crlf += blockCrlf;
+        spacePairs += blockPairs;
+        marks += blockMarks;
+    }
+    const char16_t last = p[n - 1];
+    breaks += (last == u'\r') | (last == u'\n');
+    marks += (last == u'%') | (last == u'{');
+    shape.lineBreaks = breaks - crlf;
+    if (marks > 0)
+        for (qsizetype i = 0; i < n; ++i)
+            if (p[i] == u'%' || p[i] == u'{') {
+                shape.firstMark = i;
+                break;
+            }
+    if (spacePairs > 0)
+        findDoubledSpaces(p, n, shape);
     return shape;
 }
 
@@ -597,11 +621,30 @@ namespace {
 
 // Decodes into a string kept between texts, so that decoding allocates only
 // when a text is longer than every one before.
-QStringView decodeInto(const CodePage::Codec& codec, std::string_view bytes, QString& buffer) {
-    buffer.resize(static_cast<qsizetype>(bytes.size()));
-    QChar* out = buffer.data();
-    for (std::size_t i = 0; i < bytes.size(); ++i)
-        out[i] = codec.CharOf(static_cast<unsigned char>(bytes[i]));
+// Whether the code page shows the bytes 0x00-0x7F as ASCII (all offered do).
+bool keepsAscii(const CodePage::Codec& codec) {
+    for (int b = 0; b < 0x80; ++b)
+        if (codec.CharOf(static_cast<unsigned char>(b)).unicode() != b)
+            return false;
+    return true;
+}
+
+// A text of ASCII bytes only is copied wide in a loop the compiler runs over
+// several bytes at a time where the code page keeps ASCII as it is; any other
+// goes through the code page byte by byte.
+QStringView decodeInto(const CodePage::Codec& codec, bool asciiKept, std::string_view bytes, QString& buffer) {
+    const qsizetype n = static_cast<qsizetype>(bytes.size());
+    buffer.resize(n);
+    char16_t* out = reinterpret_cast<char16_t*>(buffer.data());
+    const unsigned char* in = reinterpret_cast<const unsigned char*>(bytes.data());
+    unsigned char high = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        out[i] = in[i];
+        high |= in[i];
+    }
+    if ((high & 0x80) || !asciiKept)
+        for (qsizetype i = 0; i < n; ++i)
+            out[i] = codec.CharOf(in[i]).unicode();
     return QStringView(buffer);
 }
 
@@ -618,8 +661,9 @@ ReferenceStatus statusOf(const Text& text, const Text* original) {
 ReferenceStatus CheckRow(const Checker& checker, const TStringTable& table, int row, const CodePage::Codec& codec,
                          const TStringTable* reference, int referenceRow, std::vector<Problem>& out) {
     QString textBuffer, originalBuffer;
+    const bool asciiKept = keepsAscii(codec);
     const std::string_view bytes = table.Cells(TStringTable::ColText, row);
-    const Text text{bytes, decodeInto(codec, bytes, textBuffer)};
+    const Text text{bytes, decodeInto(codec, asciiKept, bytes, textBuffer)};
     if (!reference) {
         checker.Run(text, nullptr, out);
         return ReferenceStatus::NoReference;
@@ -629,7 +673,7 @@ ReferenceStatus CheckRow(const Checker& checker, const TStringTable& table, int 
         return ReferenceStatus::MissingFromReference;
     }
     const std::string_view originalBytes = reference->Cells(TStringTable::ColText, referenceRow);
-    const Text original{originalBytes, decodeInto(codec, originalBytes, originalBuffer)};
+    const Text original{originalBytes, decodeInto(codec, asciiKept, originalBytes, originalBuffer)};
     checker.Run(text, &original, out);
     return statusOf(text, &original);
 }
@@ -647,15 +691,16 @@ TableReport CheckTable(const Checker& checker, const TStringTable& table, const 
         report.status[0] = ReferenceStatus::NoReference;
 
     QString textBuffer, originalBuffer;
+    const bool asciiKept = keepsAscii(codec);
     for (int row = 1; row < rows; ++row) {
         report.firstProblem[static_cast<std::size_t>(row)] = static_cast<std::uint32_t>(report.problems.size());
         const std::string_view bytes = table.Cells(TStringTable::ColText, row);
-        const Text text{bytes, decodeInto(codec, bytes, textBuffer)};
+        const Text text{bytes, decodeInto(codec, asciiKept, bytes, textBuffer)};
         const int referenceRow = report.withReference ? pairing->ReferenceRowOf(row) : 0;
         const std::size_t before = report.problems.size();
         if (referenceRow > 0 && referenceRow < reference->RowCount()) {
             const std::string_view originalBytes = reference->Cells(TStringTable::ColText, referenceRow);
-            const Text original{originalBytes, decodeInto(codec, originalBytes, originalBuffer)};
+            const Text original{originalBytes, decodeInto(codec, asciiKept, originalBytes, originalBuffer)};
             checker.Run(text, &original, report.problems);
             const ReferenceStatus status = statusOf(text, &original);
             report.status[static_cast<std::size_t>(row)] = status;
