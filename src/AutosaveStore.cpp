@@ -242,12 +242,18 @@ std::vector<std::unique_ptr<AutosaveFile>> AutosaveFile::ClaimLeftovers(const QS
 }
 
 void AutosaveFile::Write(const TStringTable& table, const QString& codePage) {
-    NullProgressDisplay quiet;
-    SaveToFile(Bytes(TablePath()), table, quiet);
+    // The side file first: a table is never on disk without the side file
+    // that says where it belongs (a leftover without one cannot be offered
+    // and is tidied away). Cut short between the two, the side file of a
+    // later write names a moment a little after the table it sits beside.
+    // A table the writer refuses (too large) is refused before either.
+    (void)DefFileSize(table);
     info_.codePage = codePage;
     info_.written = QDateTime::currentDateTimeUtc();
     info_.strings = table.StringCount();
     WriteWholeFile(InfoPath(), InfoToJson(info_));
+    NullProgressDisplay quiet;
+    SaveToFile(Bytes(TablePath()), table, quiet);
 }
 
 void AutosaveFile::Remove() {

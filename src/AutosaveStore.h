@@ -81,7 +81,7 @@ public:
     static std::vector<std::unique_ptr<AutosaveFile>> ClaimLeftovers(
         const QString& folder, const std::optional<std::string>& canonical = std::nullopt);
 
-    // Writes the table, then the side file, each replacing the old one only
+    // Writes the side file, then the table, each replacing the old one only
     // once it is complete on disk. Throws the writer's error.
     void Write(const TStringTable& table, const QString& codePage);
     // Removes the table, the side file and the lock.
