@@ -9,7 +9,6 @@
 // Every autosave goes to a data folder of the test's own (XDG_DATA_HOME).
 
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
 #include <string>
 #include <sys/stat.h>
@@ -32,6 +31,7 @@
 #include "CodePageMenu.h"
 #include "MainWindowParts.h"
 #include "Unit1.h"
+#include "Unit3.h"
 #include "helpers/UiTestHelpers.h"
 #include "table/DefFile.h"
 #include "table/ProgressDisplay.h"
@@ -334,6 +334,30 @@ private slots:
         QCOMPARE(e.form.Label1->text(), path_);
     }
 
+    void askedOnlyAfterTheSplash() {
+        {
+            OtherRun run(path_, {{2, "After the splash"}});
+            QVERIFY(run.Ok());
+        }
+        uitest::ModalScript script;
+        TForm1 form;
+        TForm3 splash(&form, 10 * 60000);
+        form.SetWindows(nullptr, &splash, nullptr);
+        AutosaveKeeper keeper(form);
+        script.QueueButton(QStringLiteral("&Later"));
+        keeper.OfferLeftovers();
+        QTest::qWait(100);
+        QCOMPARE(script.Shown().size(), std::size_t{0});
+        // The splash comes on the first activation; the question after it.
+        form.show();
+        QEvent activated(QEvent::WindowActivate);
+        QApplication::sendEvent(&form, &activated);
+        QTRY_COMPARE(script.Count(Question), 1);
+        QCOMPARE(script.Shown().front().objectName, QStringLiteral("Form3"));
+        QCOMPARE(script.Shown().back().objectName, Question);
+        form.hide();
+    }
+
     void recoverPutsTheTextsBack() {
         const std::vector<std::pair<int, std::string>> changes{{2, "Recovered two"}, {5, "Recovered five"}};
         const std::vector<DefString> recovered = WithTexts(FileStrings(), changes);
@@ -604,7 +628,8 @@ int LeaveAutosave(int argc, char** argv) {
     NullProgressDisplay quiet;
     LoadDefFile(QFile::encodeName(original).toStdString(), table, quiet);
     for (qsizetype i = 4; i + 1 < args.size(); i += 2)
-        table.SetCells(TStringTable::ColText, args[i].toInt(), QByteArray::fromHex(args[i + 1].toLatin1()).toStdString());
+        table.SetCells(TStringTable::ColText, args[i].toInt(),
+                       QByteArray::fromHex(args[i + 1].toLatin1()).toStdString());
     std::unique_ptr<Autosave::AutosaveFile> file =
         Autosave::AutosaveFile::Create(Autosave::DefaultFolder(), Autosave::OriginOf(original, {}));
     file->Write(table, args.value(3));
