@@ -4,6 +4,7 @@
 #include <QSettings>
 
 #include "Application.h"
+#include "AutosaveKeeper.h"
 #include "CommandLine.h"
 #include "Unit1.h"
 #include "Unit2.h"
@@ -49,6 +50,11 @@ int main(int argc, char** argv) {
     TForm3 form3(&form1);
     TfrmImport frmImport(&form1);
     form1.SetWindows(&frmSearch, &form3, &frmImport);
+
+    // Unsaved changes are kept in an autosave while the program runs; those
+    // an earlier run left behind are offered once the splash has gone.
+    AutosaveKeeper autosave(form1);
+    autosave.OfferLeftovers();
 
     form1.show();
     CommandLine::OpenWhenRunning(form1, command.options);

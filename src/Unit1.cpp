@@ -564,7 +564,7 @@ void TForm1::TextsAboutToChange() {
         importBefore_->Add(row, table_.Cells(TStringTable::ColText, row));
 }
 
-void TForm1::TextsChanged(int first, int last) {
+void TForm1::TextsChanged(int first, int last, const QString& action) {
     Model->TextsChanged(first, last);
     StringGrid1->RefreshEditor(first, last);
     std::optional<RowTexts> kept;
@@ -586,7 +586,7 @@ void TForm1::TextsChanged(int first, int last) {
         before.Add(row, was);
         after.Add(row, now);
     }
-    RecordStep(std::move(before), std::move(after), QStringLiteral("import"));
+    RecordStep(std::move(before), std::move(after), action);
 }
 
 void TForm1::SetTexts(const RowTexts& texts) {
@@ -712,7 +712,6 @@ void TForm1::OpenFile(const QString& path, const std::string& fileName) {
         Msg::Error(this, NotADefFile);
         return;
     }
-    const int keep = std::max(Row(), 1);
     // The load replaces every cell: an open cell editor goes first, its text
     // being in the cell already.
     StringGrid1->CloseEditor();
@@ -727,6 +726,19 @@ void TForm1::OpenFile(const QString& path, const std::string& fileName) {
         LoadDefFile(fileName.empty() ? QFile::encodeName(path).toStdString() : fileName, loaded, Progress(),
                     &dropped);
     }
+    ShowOpenedTable(path, fileName, loaded, dropped);
+}
+
+void TForm1::OpenRecovered(const QString& path, const std::string& fileName, TStringTable& table) {
+    ShowOpenedTable(path, fileName, table, DroppedBytes{});
+    MarkChanged();
+}
+
+void TForm1::ShowOpenedTable(const QString& path, const std::string& fileName, TStringTable& loaded,
+                             const DroppedBytes& dropped) {
+    StringGrid1->CloseEditor();
+    Panel6->hide();
+    const int keep = std::max(Row(), 1);
     Model->ReplaceTable(loaded);
     // The current row stays, or moves up to the new last row; the editor box
     // shows that row of the new file (the old file's text would otherwise be
@@ -754,6 +766,7 @@ void TForm1::OpenFile(const QString& path, const std::string& fileName) {
     actionFindReplace->setEnabled(true);
     ShowFileInTitle(path);
     SetUnsaved(false);
+    emit FileOpened(path, fileName.empty() ? QFile::encodeName(path) : QByteArray::fromStdString(fileName));
 }
 
 void TForm1::ReportDroppedBytes(const DroppedBytes& dropped) {
@@ -789,6 +802,7 @@ void TForm1::UpdateUnsaved() {
     if (!history)
         return;
     SetUnsaved(changedOutsideHistory_ || editPending_ || !history->isClean());
+    emit TableEdited();
 }
 
 void TForm1::ShowFileInTitle(const QString& path) {
@@ -843,6 +857,7 @@ void TForm1::SpeedButton2Click() {
     changedOutsideHistory_ = false;
     history->setClean();
     SetUnsaved(false);
+    emit FileSaved(path, QFile::encodeName(path));
 }
 
 void TForm1::SpeedButton8Click() {
@@ -1094,4 +1109,5 @@ void TForm1::closeEvent(QCloseEvent* event) {
         if (w)
             w->close();
     event->accept();
+    emit Closing();
 }

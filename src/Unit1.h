@@ -71,8 +71,9 @@ public:
     // Column-3 cells of rows first..last were written by someone else (the
     // import): the grid shows them, the table counts as changed, and an open
     // in-place editor showing one of them records the undo state. The rows
-    // written since TextsAboutToChange are one step of the history.
-    void TextsChanged(int first, int last);
+    // written since TextsAboutToChange are one step of the history, named
+    // for action.
+    void TextsChanged(int first, int last, const QString& action = QStringLiteral("import"));
 
     // A step of the history writes texts (TextTarget): the grid, an open
     // in-place editor and the editor box show them. On undo and redo the
@@ -91,6 +92,15 @@ public:
     // comes after the start-up splash, and the open dialog then starts from
     // that file, as if it had been chosen there.
     void OpenNamedFile(const QString& path, const std::string& fileName = {});
+    // What Open does once the file is read: the table read from path (by
+    // fileName) takes the shown one's place, and the controls a finished
+    // load enables are enabled.
+    void ShowOpenedTable(const QString& path, const std::string& fileName, TStringTable& loaded,
+                         const DroppedBytes& dropped);
+    // A table recovered from an autosave, shown as the table of the file it
+    // came from (path, read by fileName): as after Open of that file, except
+    // that the table counts as changed.
+    void OpenRecovered(const QString& path, const std::string& fileName, TStringTable& table);
     // Runs task once the start-up splash has come and gone: at once when it
     // has, or when the program has no splash window.
     void AfterSplash(std::function<void()> task);
@@ -180,6 +190,15 @@ public slots:
     void UndoStep();
     void RedoStep();
     void ShowReplaceWindow();
+
+signals:
+    // What the autosave follows. A file's table is shown (Open, or a
+    // recovery); it was saved as a file (Save as); the table or whether it
+    // holds unsaved changes may have changed; the window closes for good.
+    void FileOpened(const QString& path, const QByteArray& fileName);
+    void FileSaved(const QString& path, const QByteArray& fileName);
+    void TableEdited();
+    void Closing();
 
 protected:
     bool event(QEvent* event) override;

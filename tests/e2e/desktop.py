@@ -70,8 +70,10 @@ class Desktop:
         if not number:
             raise RuntimeError("Xvfb did not start")
         self.display = ":" + number
+        # A data folder of its own: what the program keeps there (its
+        # autosaves) never reaches the user's, nor another road's.
         self.env = dict(os.environ, DISPLAY=self.display, QT_QPA_PLATFORM="xcb",
-                        XDG_RUNTIME_DIR=self.runtime)
+                        XDG_RUNTIME_DIR=self.runtime, XDG_DATA_HOME=os.path.join(self.tmp, "data"))
         self.wm = wm
         if wm:
             self._start_wm(wm)
