@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -79,6 +80,13 @@ TStringGrid::TStringGrid(QWidget* parent) : QTableView(parent) {
 void TStringGrid::SetModel(StringTableModel* model) {
     model_ = model;
     setModel(model);
+    // The header never shows the selection (its sections are not
+    // highlighted), yet each paint of a section asks the header's selection
+    // model whether the whole column beside it is selected, and with a
+    // selection that walks every row of a column that cannot be selected:
+    // 65,535 of them, twice, at each paint after an Open. The header gets a
+    // selection model of its own, which stays empty.
+    horizontalHeader()->setSelectionModel(new QItemSelectionModel(model, horizontalHeader()));
     fixed_->setModel(model);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->setSectionResizeMode(TextColumn, QHeaderView::Interactive);
