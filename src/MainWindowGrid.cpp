@@ -51,6 +51,9 @@ TStringGrid::TStringGrid(QWidget* parent) : QTableView(parent) {
     fixed_->setFocusPolicy(Qt::NoFocus);
     fixed_->setSelectionMode(QAbstractItemView::NoSelection);
     fixed_->setFrameShape(QFrame::NoFrame);
+    // Opaque, so what is repainted beneath it (a panel over the grid going
+    // away) leaves out the grid's own cells it covers.
+    fixed_->setAutoFillBackground(true);
     fixed_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     fixed_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     fixed_->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
