@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <malloc.h>
 #include <map>
@@ -170,7 +171,16 @@ BENCHMARK(BM_ReaderResetAndPaint)->Unit(benchmark::kMillisecond)->Repetitions(7)
 // rounds' ratios.
 struct OpenAgainstItsParts {
     std::vector<double> openMs, partsMs, ratios;
+    // The same on the processor time of this thread, which other programs on
+    // a busy machine do not lengthen (offscreen, all of the work is here).
+    std::vector<double> openCpuMs, partsCpuMs, cpuRatios;
 };
+
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
 OpenAgainstItsParts& openAgainstItsParts() {
     static OpenAgainstItsParts r;
     return r;
@@ -187,6 +197,7 @@ void BM_OpenAgainstItsParts(benchmark::State& state) {
     auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
     for (auto _ : state) {
         const auto start = Clock::now();
+        const double startCpu = ThreadCpuMs();
         {
             TStringTable loaded;
             LoadDefFile(name, loaded, none);
@@ -194,12 +205,17 @@ void BM_OpenAgainstItsParts(benchmark::State& state) {
             QCoreApplication::processEvents();
         }
         const auto partsDone = Clock::now();
+        const double partsDoneCpu = ThreadCpuMs();
         f.OpenFile(path);
         QCoreApplication::processEvents();
         const auto openDone = Clock::now();
+        const double openDoneCpu = ThreadCpuMs();
         r.partsMs.push_back(ms(partsDone - start));
         r.openMs.push_back(ms(openDone - partsDone));
         r.ratios.push_back(r.openMs.back() / r.partsMs.back());
+        r.partsCpuMs.push_back(partsDoneCpu - startCpu);
+        r.openCpuMs.push_back(openDoneCpu - partsDoneCpu);
+        r.cpuRatios.push_back(r.openCpuMs.back() / r.partsCpuMs.back());
     }
 }
 BENCHMARK(BM_OpenAgainstItsParts)->Unit(benchmark::kMillisecond)->Iterations(41);
@@ -439,6 +455,9 @@ int main(int argc, char** argv) {
         std::printf("The same in turn over %zu rounds: Open until painted %.1f ms, the reader, reset and first paint "
                     "%.1f ms (medians); median ratio %.2fx (bar: at most 2x)\n",
                     turns.ratios.size(), median(turns.openMs), median(turns.partsMs), median(turns.ratios));
+        std::printf("  on this thread's processor time: Open until painted %.1f ms, the reader, reset and first paint "
+                    "%.1f ms; median ratio %.2fx\n",
+                    median(turns.openCpuMs), median(turns.partsCpuMs), median(turns.cpuRatios));
     }
     const double repaintWindow = get("BM_RepaintWindow");
     const double repaintBare = get("BM_RepaintBare");

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -50,6 +51,9 @@ TStringGrid::TStringGrid(QWidget* parent) : QTableView(parent) {
     fixed_->setFocusPolicy(Qt::NoFocus);
     fixed_->setSelectionMode(QAbstractItemView::NoSelection);
     fixed_->setFrameShape(QFrame::NoFrame);
+    // Opaque, so what is repainted beneath it (a panel over the grid going
+    // away) leaves out the grid's own cells it covers.
+    fixed_->setAutoFillBackground(true);
     fixed_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     fixed_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     fixed_->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
@@ -79,6 +83,13 @@ TStringGrid::TStringGrid(QWidget* parent) : QTableView(parent) {
 void TStringGrid::SetModel(StringTableModel* model) {
     model_ = model;
     setModel(model);
+    // The header never shows the selection (its sections are not
+    // highlighted), yet each paint of a section asks the header's selection
+    // model whether the whole column beside it is selected, and with a
+    // selection that walks every row of a column that cannot be selected:
+    // 65,535 of them, twice, at each paint after an Open. The header gets a
+    // selection model of its own, which stays empty.
+    horizontalHeader()->setSelectionModel(new QItemSelectionModel(model, horizontalHeader()));
     fixed_->setModel(model);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->setSectionResizeMode(TextColumn, QHeaderView::Interactive);

@@ -46,13 +46,15 @@ void TGauge::paintEvent(QPaintEvent*) {
 }
 
 void TMainProgress::ShowProgress(bool visible) {
-    if (!visible)
-        PaintWaiting();
     // While the progress shows, the status text and the gauge are painted
     // only here: the paint each new text or value would schedule is left
     // out (it would only be folded), which saves most of a report's cost.
+    // Updates come back on before what waits is painted, so that the paint
+    // their return schedules is the same one, not a second after it.
     status_->setUpdatesEnabled(!visible);
     gauge_->setUpdatesEnabled(!visible);
+    if (!visible)
+        PaintWaiting();
     if (visible)
         panel_->raise();
     panel_->setVisible(visible);
@@ -84,7 +86,9 @@ void TMainProgress::PaintWaiting() {
     const bool held = !status_->updatesEnabled();
     if (statusWaiting_) {
         status_->setUpdatesEnabled(true);
-        statusBar_->repaint();
+        // Only where the status text lies: the status bar's other panels
+        // have not changed.
+        statusBar_->repaint(status_->geometry());
         status_->setUpdatesEnabled(!held);
     }
     if (gaugeWaiting_) {

@@ -35,7 +35,7 @@ private:
 // The main window's progress display: the progress panel with its gauge and
 // status panel 0. The gauge's value and the status text are set at once; the
 // repaints the reader and the writer ask for are immediate and touch only the
-// gauge or the status bar, but at most one a frame of the screen: one asked
+// gauge or the status text, but at most one a frame of the screen: one asked
 // for sooner than kFrame after the last is folded into the next, and what is
 // still unpainted is painted when the progress is hidden. No events are
 // processed.

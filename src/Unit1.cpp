@@ -430,7 +430,10 @@ void TForm1::BuildStatusBar() {
 
 void TForm1::LayOutStatusBar() {
     const int w1 = std::max(0, OuterWidth() - StatusPanel0Width - StatusPanel2Width - 10);
-    sbPanels[0]->setGeometry(0, 1, StatusPanel0Width, 18);
+    // Of a fixed size, so that a new text (an Open sets 655) does not ask the
+    // status bar to lay out again.
+    sbPanels[0]->setFixedSize(StatusPanel0Width, 18);
+    sbPanels[0]->move(0, 1);
     sbPanels[1]->setGeometry(StatusPanel0Width + 2, 1, w1, 18);
     sbPanels[2]->setGeometry(StatusPanel0Width + 2 + w1 + 2, 1, StatusPanel2Width, 18);
 }

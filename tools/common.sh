@@ -21,6 +21,8 @@ DARVEL_TEST_PACKAGES=(
   xvfb xdotool x11-xkb-utils imagemagick openbox
   file dpkg-dev desktop-file-utils shared-mime-info python3
   gettext translate-toolkit git lintian
+  # The PO editor that judges darvel-def's PO export (an end-to-end road).
+  poedit
 )
 
 # darvel_install_packages PACKAGE...: installs those of them that are missing.

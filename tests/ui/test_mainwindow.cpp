@@ -4,6 +4,7 @@
 // clock, Esc and closing, the splash on first activation.
 
 #include <chrono>
+#include <functional>
 #include <set>
 
 #include <QAbstractItemView>
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QLabel>
 #include <QMenu>
+#include <QPaintEvent>
 #include <QPlainTextEdit>
 #include <QTimer>
 #include <QToolButton>
@@ -102,6 +104,7 @@ private slots:
     void progressRepaintsOnlyGaugeAndStatusWithoutEvents();
     void progressFoldsRepaintsWithinAFrame();
     void progressOfALoadKeepsItsCallsAndPaintsTheLatest();
+    void anOpenPaintsOnlyWhatChanged();
 
     void applicationTitleAndFullStop_data();
     void applicationTitleAndFullStop();
@@ -877,6 +880,87 @@ void TestMainWindow::progressOfALoadKeepsItsCallsAndPaintsTheLatest() {
     QVERIFY(!paints.gauge.isEmpty());
     QCOMPARE(paints.gauge.last(), 100);
     QCOMPARE(paints.status.last(), QStringLiteral("File loaded"));
+}
+
+namespace {
+// The paints of every widget, the region painted of one, and the layout
+// requests one receives.
+class OpenWatch : public QObject {
+public:
+    OpenWatch(QWidget* regionOf, QWidget* layoutOf) : regionOf_(regionOf), layoutOf_(layoutOf) {
+        qApp->installEventFilter(this);
+    }
+    ~OpenWatch() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Paint) {
+            ++paints[o];
+            if (o == regionOf_)
+                region += static_cast<QPaintEvent*>(e)->region();
+            if (onPaint)
+                onPaint(o);
+        } else if (e->type() == QEvent::LayoutRequest && o == layoutOf_) {
+            ++layoutRequests;
+        }
+        return false;
+    }
+    void Clear() {
+        paints.clear();
+        region = QRegion();
+        layoutRequests = 0;
+    }
+    QHash<QObject*, int> paints;
+    QRegion region;
+    int layoutRequests = 0;
+    std::function<void(QObject*)> onPaint;
+
+private:
+    QWidget* regionOf_;
+    QWidget* layoutOf_;
+};
+}  // namespace
+
+// An Open of a file over another paints what changed, once: the status
+// bar's other panels stay as they were, the status text is not painted
+// again after the load showed its end, the grid's cells under the fixed
+// columns are left to the fixed view over them, and the 30 status texts ask
+// the status bar for no new layout.
+void TestMainWindow::anOpenPaintsOnlyWhatChanged() {
+    uitest::FixtureDir dir;
+    const QString path = dir.WriteDef(QStringLiteral("big.def"), uitest::NumberedStrings(3000));
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.OpenFile(path);
+    QCoreApplication::processEvents();
+
+    QWidget* viewport = form.StringGrid1->viewport();
+    QTableView* fixed = form.StringGrid1->FixedView();
+    QVERIFY(fixed->isVisible());
+    const QRect underFixed(viewport->mapFrom(form.StringGrid1, fixed->geometry().topLeft()), fixed->size());
+    OpenWatch watch(viewport, form.sb);
+    QStringList statusPainted;
+    watch.onPaint = [&](QObject* o) {
+        if (o == form.sbPanels[0])
+            statusPainted << form.sbPanels[0]->text();
+    };
+
+    form.OpenFile(path);
+    QVERIFY(!statusPainted.isEmpty());
+    QCOMPARE(statusPainted.last(), QStringLiteral("File loaded"));
+    QCOMPARE(watch.paints.value(form.sbPanels[1]), 0);
+    QCOMPARE(watch.paints.value(form.sbPanels[2]), 0);
+
+    statusPainted.clear();
+    QCoreApplication::processEvents();
+    QCOMPARE(statusPainted, QStringList{});
+    QCOMPARE(watch.layoutRequests, 0);
+    QVERIFY(watch.paints.value(viewport) > 0);
+    QVERIFY2(!watch.region.intersects(underFixed),
+             qPrintable(QStringLiteral("painted under the fixed view: %1 x %2 at %3")
+                            .arg(watch.region.intersected(underFixed).boundingRect().width())
+                            .arg(watch.region.intersected(underFixed).boundingRect().height())
+                            .arg(watch.region.intersected(underFixed).boundingRect().x())));
+    QCOMPARE(form.sbPanels[0]->text(), QStringLiteral("File loaded"));
 }
 
 void TestMainWindow::applicationTitleAndFullStop_data() {

@@ -2,6 +2,8 @@
 // The Qt model over a string table: checked by Qt's own model tester through
 // loads, edits and row count changes, and for what it shows and lets edit.
 
+#include <functional>
+
 #include <QAbstractItemModelTester>
 #include <QClipboard>
 #include <QHeaderView>
@@ -45,6 +47,7 @@ private slots:
     void longTextsShowOnlyWhatFits();
     void shownLengthFollowsTheTextColumn();
     void windowsShowPartAndEditTheWhole();
+    void gridHeaderPaintAsksNothingOfTheRows();
 };
 
 void TestModel::passesModelTesterThroughChanges() {
@@ -245,6 +248,61 @@ void TestModel::windowsShowPartAndEditTheWhole() {
     QTest::keySequence(import.sgImport, QKeySequence::Copy);
     QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromLatin1(longText.c_str()));
     import.close();
+}
+
+// A paint of the grid's header asks the model nothing row by row, whatever the
+// selection: it used to ask, for each section, whether the whole column
+// beside it was selected, walking all 65,535 rows of a column that cannot be
+// selected at each paint after an Open.
+void TestModel::gridHeaderPaintAsksNothingOfTheRows() {
+    class CountingModel : public StringTableModel {
+    public:
+        using StringTableModel::StringTableModel;
+        Qt::ItemFlags flags(const QModelIndex& index) const override {
+            ++asked;
+            return StringTableModel::flags(index);
+        }
+        mutable int asked = 0;
+    };
+    const int strings = 20000;
+    TStringTable table;
+    Fill(table, strings);
+    CountingModel model(table);
+    TStringGrid grid;
+    grid.SetModel(&model);
+    grid.resize(600, 300);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+
+    struct Selection {
+        const char* name;
+        std::function<void()> make;
+    };
+    const Selection selections[] = {
+        {"one text cell", [&] { grid.MoveTo(5); }},
+        {"the whole text column",
+         [&] {
+             grid.selectionModel()->select(QItemSelection(model.index(0, TStringGrid::TextColumn),
+                                                          model.index(strings - 1, TStringGrid::TextColumn)),
+                                           QItemSelectionModel::ClearAndSelect);
+         }},
+        {"after a reset", [&] {
+             TStringTable same = table;
+             model.ReplaceTable(same);
+             grid.MoveTo(1);
+         }},
+    };
+    for (const Selection& s : selections) {
+        s.make();
+        QVERIFY2(grid.selectionModel()->hasSelection(), s.name);
+        QHeaderView* header = grid.horizontalHeader();
+        model.asked = 0;
+        header->viewport()->repaint();
+        QVERIFY2(model.asked < 100, qPrintable(QStringLiteral("%1: %2 rows asked").arg(QLatin1String(s.name)).arg(model.asked)));
+        // The header still shows the table's header row.
+        QCOMPARE(header->model()->headerData(TStringGrid::TextColumn, Qt::Horizontal).toString(),
+                 QStringLiteral("String Text"));
+    }
 }
 
 DARVEL_TEST_MAIN(TestModel)
