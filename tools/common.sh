@@ -7,7 +7,7 @@
 DARVEL_RUN_PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev libgl-dev libjpeg62-turbo-dev
-  libgettextpo-dev libcsv-dev libcli11-dev
+  libgettextpo-dev libcsv-dev libcli11-dev libhunspell-dev
   # The windows' font (Times New Roman is replaced by Liberation Serif), and
   # xdpyinfo, with which run.sh tells a display that cannot be opened.
   fonts-liberation fontconfig x11-utils
@@ -21,6 +21,8 @@ DARVEL_TEST_PACKAGES=(
   xvfb xdotool x11-xkb-utils imagemagick openbox
   file dpkg-dev desktop-file-utils shared-mime-info python3
   gettext translate-toolkit git lintian
+  # The spelling tests check words against these two dictionaries.
+  hunspell-en-us hunspell-fr
 )
 
 # darvel_install_packages PACKAGE...: installs those of them that are missing.
