@@ -5,6 +5,7 @@
 
 #include "Application.h"
 #include "CommandLine.h"
+#include "SpellingController.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit3.h"
@@ -49,6 +50,8 @@ int main(int argc, char** argv) {
     TForm3 form3(&form1);
     TfrmImport frmImport(&form1);
     form1.SetWindows(&frmSearch, &form3, &frmImport);
+    // The language chosen in an earlier run (spelling is off until then).
+    form1.SpellCheck->Restore();
 
     form1.show();
     CommandLine::OpenWhenRunning(form1, command.options);

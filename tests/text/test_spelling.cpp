@@ -234,11 +234,11 @@ TEST(Spelling, ChecksCyrillicUnderWindows1251) {
     Speller speller(*russian, personal.path());
     TStringTable table(2);
     table.SetCells(TStringTable::ColId, 1, "7");
-    // "привет мирр" in windows-1251.
-    table.SetCells(TStringTable::ColText, 1, "\xef\xf0\xe8\xe2\xe5\xf2 \xec\xe8\xf0\xf0");
+    // "привет приввет" in windows-1251.
+    table.SetCells(TStringTable::ColText, 1, "\xef\xf0\xe8\xe2\xe5\xf2 \xef\xf0\xe8\xe2\xe2\xe5\xf2");
     const std::vector<Spelling::SpellProblem> problems =
         Spelling::MisspeltWords(table, CodecNamed("windows-1251"), speller);
-    EXPECT_EQ(problems, (std::vector<Spelling::SpellProblem>{{1, 7, QStringLiteral("\u043c\u0438\u0440\u0440")}}));
+    EXPECT_EQ(problems, (std::vector<Spelling::SpellProblem>{{1, 7, QStringLiteral("\u043f\u0440\u0438\u0432\u0432\u0435\u0442")}}));
 }
 
 TEST(Spelling, RefusesADictionaryThatCannotBeRead) {
