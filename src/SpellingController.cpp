@@ -116,7 +116,8 @@ void SpellingUnderline::paintEvent(QPaintEvent*) {
 
 // --- the controller --------------------------------------------------------------
 
-SpellingController::SpellingController(TForm1* form) : QObject(form), form_(form) {
+SpellingController::SpellingController(TForm1* form)
+    : QObject(form), form_(form), folders_(Spelling::DictionaryFolders()) {
     setObjectName(QStringLiteral("SpellingController"));
     QMenu* popup = form->PopupMenu1;
     popup->addSeparator();
@@ -135,8 +136,8 @@ SpellingController::SpellingController(TForm1* form) : QObject(form), form_(form
         w->activateWindow();
     });
     // Dictionaries may come and go while the program runs.
-    connect(SpellingMenu, &QMenu::aboutToShow, this, &SpellingController::FillMenu);
-    FillMenu();
+    connect(SpellingMenu, &QMenu::aboutToShow, this, [this] { FillMenu(true); });
+    FillMenu(false);
 
     // The mouse's context menu comes to the box's viewport, the keyboard's to
     // the box.
@@ -156,8 +157,13 @@ SpellingController::~SpellingController() {
 
 QString SpellingController::Language() const { return speller_ ? speller_->Source().code : QString(); }
 
-void SpellingController::FillMenu() {
-    dictionaries_ = Spelling::InstalledDictionaries();
+void SpellingController::SetDictionaryFolders(const QStringList& folders) {
+    folders_ = folders;
+    FillMenu(false);
+}
+
+void SpellingController::FillMenu(bool opening) {
+    dictionaries_ = Spelling::InstalledDictionaries(folders_);
     SpellingMenu->clear();
     delete choices_;
     choices_ = new QActionGroup(SpellingMenu);
@@ -178,7 +184,7 @@ void SpellingController::FillMenu() {
         QAction* none = SpellingMenu->addAction(QStringLiteral("No dictionary installed"));
         none->setObjectName(QStringLiteral("SpellingNoDictionary"));
         none->setEnabled(false);
-        if (SpellingMenu->isVisible())
+        if (opening)
             SayMissing(QStringLiteral("*"),
                        QStringLiteral("No spelling dictionary installed: install hunspell-en-us or another "
                                       "hunspell-* package"));
@@ -208,7 +214,7 @@ void SpellingController::Choose(const QString& code) {
     Detach();
     speller_.reset();
     if (!code.isEmpty()) {
-        dictionaries_ = Spelling::InstalledDictionaries();
+        dictionaries_ = Spelling::InstalledDictionaries(folders_);
         const Spelling::Dictionary* d = Spelling::FindDictionary(dictionaries_, code);
         if (!d) {
             SayMissing(code, QStringLiteral("No spelling dictionary for %1: install %2")

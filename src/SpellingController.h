@@ -82,6 +82,9 @@ public:
     QMenu* BoxContextMenu(const QPoint& pos);
     // The all-texts window, made the first time it is asked for.
     SpellingWindow* Window();
+    // Where dictionaries are looked for (Spelling::DictionaryFolders() until
+    // set); the menu lists them anew each time it opens.
+    void SetDictionaryFolders(const QStringList& folders);
 
     QMenu* SpellingMenu = nullptr;    // "Spelling" in the grid's popup menu
     QAction* CheckAllTexts = nullptr;  // "Check spelling of all texts…"
@@ -90,7 +93,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void FillMenu();
+    // opening: the menu is about to show, so a lack of dictionaries is said.
+    void FillMenu(bool opening);
     void ShowChoice();
     // Says a missing dictionary in the status bar, once a run for each.
     void SayMissing(const QString& key, const QString& text);
@@ -103,6 +107,7 @@ private:
 
     TForm1* form_;
     std::unique_ptr<Spelling::Speller> speller_;
+    QStringList folders_;
     std::vector<Spelling::Dictionary> dictionaries_;
     QActionGroup* choices_ = nullptr;
     QPointer<SpellingHighlighter> highlighter_;

@@ -209,6 +209,26 @@ void TestSpelling::missingDictionaryIsSaidOnceInTheStatusBar() {
     w.form.sbPanels[1]->setText(QStringLiteral("other"));
     w.Spell().Choose(QStringLiteral("xx_YY"));
     QCOMPARE(w.form.StatusPanelText(1), QStringLiteral("other"));
+
+    // No dictionary at all: said when the menu opens, once; the menu says
+    // it too.
+    QTemporaryDir empty;
+    QVERIFY(empty.isValid());
+    w.Spell().SetDictionaryFolders({empty.path()});
+    QCOMPARE(w.form.StatusPanelText(1), QStringLiteral("other"));
+    const QString none =
+        QStringLiteral("No spelling dictionary installed: install hunspell-en-us or another hunspell-* package");
+    w.Spell().SpellingMenu->popup(w.form.mapToGlobal(QPoint(10, 10)));
+    QCOMPARE(w.form.StatusPanelText(1), none);
+    QVERIFY(w.Choice(QStringLiteral("SpellingNoDictionary")));
+    QVERIFY(!w.Choice(QStringLiteral("SpellingNoDictionary"))->isEnabled());
+    QVERIFY(!w.Choice(QStringLiteral("en_US")));
+    w.Spell().SpellingMenu->hide();
+    w.form.sbPanels[1]->setText(QStringLiteral("other"));
+    w.Spell().SpellingMenu->popup(w.form.mapToGlobal(QPoint(10, 10)));
+    w.Spell().SpellingMenu->hide();
+    QCOMPARE(w.form.StatusPanelText(1), QStringLiteral("other"));
+    QVERIFY(w.script.Shown().empty());
 }
 
 void TestSpelling::boxUnderlinesUnknownWordsOnly() {
