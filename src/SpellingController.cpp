@@ -215,7 +215,7 @@ void SpellingController::Choose(const QString& code) {
     speller_.reset();
     if (!code.isEmpty()) {
         dictionaries_ = Spelling::InstalledDictionaries(folders_);
-        const Spelling::Dictionary* d = Spelling::FindDictionary(dictionaries_, code);
+        const std::optional<Spelling::Dictionary> d = Spelling::FindDictionary(dictionaries_, code);
         if (!d) {
             SayMissing(code, QStringLiteral("No spelling dictionary for %1: install %2")
                                  .arg(code, Spelling::PackageFor(code)));

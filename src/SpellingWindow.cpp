@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "SpellingWindow.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QToolButton>
@@ -59,8 +60,11 @@ void SpellingWindow::Refresh(const Spelling::Speller* speller) {
         return;
     }
     const TStringTable& table = form1_->Table();
+    // A large table with many made-up words takes a second or so.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
     const std::vector<Spelling::SpellProblem> problems =
         Spelling::MisspeltWords(table, CodePage::Current(), *speller);
+    QApplication::restoreOverrideCursor();
     QList<QTreeWidgetItem*> items;
     for (std::size_t i = 0; i < problems.size();) {
         const int row = problems[i].row;

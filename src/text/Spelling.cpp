@@ -193,11 +193,11 @@ std::vector<Dictionary> InstalledDictionaries(const QStringList& folders) {
     return found;
 }
 
-const Dictionary* FindDictionary(const std::vector<Dictionary>& dictionaries, const QString& code) {
+std::optional<Dictionary> FindDictionary(const std::vector<Dictionary>& dictionaries, const QString& code) {
     for (const Dictionary& d : dictionaries)
         if (d.code == code)
-            return &d;
-    return nullptr;
+            return d;
+    return std::nullopt;
 }
 
 QString LanguageName(const QString& code) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <QHash>
@@ -44,8 +45,8 @@ QStringList DictionaryFolders();
 // the same files (Debian links fr_FR, fr_BE ... to fr), is left out; the
 // dictionary's own file name is kept over a link's.
 std::vector<Dictionary> InstalledDictionaries(const QStringList& folders = DictionaryFolders());
-// The installed dictionary of that code, or null.
-const Dictionary* FindDictionary(const std::vector<Dictionary>& dictionaries, const QString& code);
+// The installed dictionary of that code, or nullopt.
+std::optional<Dictionary> FindDictionary(const std::vector<Dictionary>& dictionaries, const QString& code);
 
 // The language's name in its own language, the region after it when the code
 // has one: "English (United States)", "Français". The code itself when the

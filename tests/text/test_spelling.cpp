@@ -34,7 +34,7 @@ CodePage::Codec CodecNamed(const char* name) {
 std::unique_ptr<Dictionary> Installed(std::initializer_list<const char*> codes) {
     const std::vector<Dictionary> all = Spelling::InstalledDictionaries();
     for (const char* code : codes)
-        if (const Dictionary* d = Spelling::FindDictionary(all, QString::fromLatin1(code)))
+        if (const std::optional<Dictionary> d = Spelling::FindDictionary(all, QString::fromLatin1(code)))
             return std::make_unique<Dictionary>(*d);
     return nullptr;
 }
@@ -106,7 +106,7 @@ TEST(Spelling, ListsInstalledDictionariesOnceEachByName) {
     EXPECT_EQ(codes, (QStringList{"de_DE", "en_US", "fr"}));
     EXPECT_EQ(names, (QStringList{"Deutsch (Deutschland)", "English (United States)", "Fran\u00e7ais"}));
     EXPECT_EQ(Spelling::FindDictionary(found, QStringLiteral("en_US"))->dicPath, first.filePath("en_US.dic"));
-    EXPECT_EQ(Spelling::FindDictionary(found, QStringLiteral("xx")), nullptr);
+    EXPECT_FALSE(Spelling::FindDictionary(found, QStringLiteral("xx")));
     EXPECT_TRUE(Spelling::InstalledDictionaries({QDir(first.path()).filePath("none")}).empty());
 }
 

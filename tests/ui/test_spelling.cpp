@@ -30,7 +30,7 @@ using uitest::DefString;
 namespace {
 
 bool HasDictionary(const char* code) {
-    return Spelling::FindDictionary(Spelling::InstalledDictionaries(), QString::fromLatin1(code)) != nullptr;
+    return Spelling::FindDictionary(Spelling::InstalledDictionaries(), QString::fromLatin1(code)).has_value();
 }
 
 // A main window with a file open; row 4 is "EndOfFile!".
