@@ -114,6 +114,7 @@ private slots:
     void missingDictionaryIsSaidOnceInTheStatusBar();
     void boxUnderlinesUnknownWordsOnly();
     void suggestionsTheCodePageCannotHoldAreLeftOut();
+    void wordsAreReadThroughTheCodePage();
     void choosingASuggestionReplacesTheWordAsTyped();
     void addToDictionaryAndIgnore();
     void cellEditorUnderlinesWithoutChangingIt();
@@ -283,6 +284,24 @@ void TestSpelling::suggestionsTheCodePageCannotHoldAreLeftOut() {
     QVERIFY2(!in1251.contains(QStringLiteral("\u00e9cole")), qPrintable(in1251.join(u',')));
     for (const QString& s : in1251)
         QVERIFY2(CodePage::Current().Filter(s) == s, qPrintable(s));
+}
+
+void TestSpelling::wordsAreReadThroughTheCodePage() {
+    if (!HasDictionary("fr"))
+        QSKIP("no French dictionary: install hunspell-fr");
+    Window w;
+    w.Show(1);
+    w.Spell().Choose(QStringLiteral("fr"));
+    w.form.Memo1->selectAll();
+    uitest::TypeText(w.form.Memo1, QStringLiteral("\u00e9t\u00e9 ici"));
+    QCOMPARE(w.form.MemoBytes(), std::string("\xe9t\xe9 ici"));
+    QVERIFY(w.BoxUnderlines().isEmpty());
+    // The same bytes under windows-1251 read "йtй": no French word.
+    CodePageMenu::Switch(*CodePage::Codec::ByName(QStringLiteral("windows-1251")));
+    QCOMPARE(w.form.MemoBytes(), std::string("\xe9t\xe9 ici"));
+    QCOMPARE(w.BoxUnderlines(), (QList<QPair<int, int>>{{0, 3}}));
+    CodePageMenu::Switch(CodePage::Codec::Windows1252());
+    QVERIFY(w.BoxUnderlines().isEmpty());
 }
 
 void TestSpelling::choosingASuggestionReplacesTheWordAsTyped() {
