@@ -289,7 +289,9 @@ Speller::Speller(Dictionary dictionary, QString personalFolder)
 
 Speller::~Speller() = default;
 
-QString Speller::PersonalListPath() const { return personalFolder_ + QLatin1Char('/') + dictionary_.code + QStringLiteral(".txt"); }
+QString Speller::PersonalListPath() const {
+    return personalFolder_ + QLatin1Char('/') + dictionary_.code + QStringLiteral(".txt");
+}
 
 bool Speller::Encode(const QString& word, std::string& out) const {
     if (utf8_) {
@@ -382,6 +384,8 @@ bool Speller::AddToPersonal(const QString& word) {
             hunspell_->add(encoded);
     }
     known_.clear();
+    // Words another editor added since this one read the list stay in it.
+    LoadPersonal();
     QStringList words(personal_.begin(), personal_.end());
     words.sort();
     if (!QDir().mkpath(personalFolder_))
@@ -400,7 +404,8 @@ void Speller::Ignore(const QString& word) {
 
 // --- a whole table -------------------------------------------------------------
 
-std::vector<SpellProblem> MisspeltWords(const TStringTable& table, const CodePage::Codec& codec, const Speller& speller) {
+std::vector<SpellProblem> MisspeltWords(const TStringTable& table, const CodePage::Codec& codec,
+                                        const Speller& speller) {
     std::vector<SpellProblem> problems;
     QStringList seen;
     for (int row = 1; row < table.RowCount(); ++row) {

@@ -135,6 +135,7 @@ struct SpellProblem {
 // The unknown words of the table's texts as shown through codec, in file
 // order: each word once per row, in order of first appearance. The
 // "EndOfFile!" row is not a text and is left out.
-std::vector<SpellProblem> MisspeltWords(const TStringTable& table, const CodePage::Codec& codec, const Speller& speller);
+std::vector<SpellProblem> MisspeltWords(const TStringTable& table, const CodePage::Codec& codec,
+                                        const Speller& speller);
 
 }  // namespace Spelling

@@ -60,7 +60,8 @@ TEST(Spelling, SplitsTextsIntoTheWordsToCheck) {
         {"typographic apostrophe inside", QStringLiteral("l\u2019homme"), {"l\u2019homme"}},
         {"quotes around a word are not part of it", QStringLiteral("'quoted' \u2019x\u2019"), {"quoted", "x"}},
         {"hyphen inside, hyphens at the ends", QStringLiteral("well-known -dash- end-"), {"well-known", "dash", "end"}},
-        {"French accents and hyphen", QStringLiteral("peut-\u00eatre \u00e9t\u00e9"), {"peut-\u00eatre", "\u00e9t\u00e9"}},
+        {"French accents and hyphen", QStringLiteral("peut-\u00eatre \u00e9t\u00e9"),
+         {"peut-\u00eatre", "\u00e9t\u00e9"}},
         {"numbers and words with digits", QStringLiteral("3rd mp3 x86 2024 1.5 ok"), {"ok"}},
         {"identifiers with underscores", QStringLiteral("snake_case word"), {"word"}},
         {"printf placeholders", QStringLiteral("%s files, %d items, %-5.2f%% and %ls"), {"files", "items", "and"}},
@@ -169,6 +170,10 @@ TEST(Spelling, JudgesEnglishWordsWithThePersonalListAndIgnoredWords) {
         EXPECT_TRUE(speller.Suggestions(QStringLiteral("helo")).contains(QStringLiteral("hello")));
         EXPECT_LE(speller.Suggestions(QStringLiteral("aaaaaaaa")).size(), Speller::MaxSuggestions);
 
+        // Another editor running beside this one adds a word first: both
+        // words stay in the list.
+        Speller beside(*english, folder);
+        EXPECT_TRUE(beside.AddToPersonal(QStringLiteral("Zorblat")));
         EXPECT_TRUE(speller.AddToPersonal(QStringLiteral("Darvelish")));
         EXPECT_TRUE(speller.IsKnown(QStringLiteral("Darvelish")));
         speller.Ignore(QStringLiteral("frobnicatorz"));
@@ -179,9 +184,10 @@ TEST(Spelling, JudgesEnglishWordsWithThePersonalListAndIgnoredWords) {
     // The next run: the personal list is read back, what was ignored is not.
     QFile list(folder + QStringLiteral("/en_US.txt"));
     ASSERT_TRUE(list.open(QIODevice::ReadOnly));
-    EXPECT_EQ(list.readAll(), QByteArray("Darvelish\n"));
+    EXPECT_EQ(list.readAll(), QByteArray("Darvelish\nZorblat\n"));
     Speller again(*english, folder);
     EXPECT_TRUE(again.IsKnown(QStringLiteral("Darvelish")));
+    EXPECT_TRUE(again.IsKnown(QStringLiteral("Zorblat")));
     EXPECT_FALSE(again.IsKnown(QStringLiteral("frobnicatorz")));
 }
 
@@ -238,7 +244,8 @@ TEST(Spelling, ChecksCyrillicUnderWindows1251) {
     table.SetCells(TStringTable::ColText, 1, "\xef\xf0\xe8\xe2\xe5\xf2 \xef\xf0\xe8\xe2\xe2\xe5\xf2");
     const std::vector<Spelling::SpellProblem> problems =
         Spelling::MisspeltWords(table, CodecNamed("windows-1251"), speller);
-    EXPECT_EQ(problems, (std::vector<Spelling::SpellProblem>{{1, 7, QStringLiteral("\u043f\u0440\u0438\u0432\u0432\u0435\u0442")}}));
+    const QString misspelt = QStringLiteral("\u043f\u0440\u0438\u0432\u0432\u0435\u0442");
+    EXPECT_EQ(problems, (std::vector<Spelling::SpellProblem>{{1, 7, misspelt}}));
 }
 
 TEST(Spelling, RefusesADictionaryThatCannotBeRead) {
