@@ -21,6 +21,7 @@
 
 #include "CodePage.h"
 #include "CodePageInput.h"
+#include "CodePageMenu.h"
 #include "MainWindowGrid.h"
 #include "SpellingWindow.h"
 #include "Unit1.h"
@@ -29,7 +30,7 @@ namespace {
 
 // Kept in the user's settings of this program, beside the code page.
 const QString SettingsKey = QStringLiteral("spelling");
-QSettings UserSettings() { return QSettings(QStringLiteral("Darvel"), QStringLiteral("DarvelEditor")); }
+using CodePageMenu::UserSettings;
 
 const QColor UnderlineColor(Qt::red);
 
