@@ -25,9 +25,6 @@ namespace {
 
 const QString SettingsKey = QStringLiteral("codePage");
 
-// The user's own settings of this program (~/.config/Darvel/DarvelEditor.conf).
-QSettings UserSettings() { return QSettings(QStringLiteral("Darvel"), QStringLiteral("DarvelEditor")); }
-
 void CheckCurrent(QMenu* submenu) {
     const QString current = CodePage::Current().Name();
     for (QAction* a : submenu->actions())
@@ -87,6 +84,8 @@ void RecodeMemo(CodePageInput::PlainTextEdit* memo, const CodePage::Codec& from,
 }
 
 }  // namespace
+
+QSettings UserSettings() { return QSettings(QStringLiteral("Darvel"), QStringLiteral("DarvelEditor")); }
 
 QString Recode(const QString& text, const CodePage::Codec& from, const CodePage::Codec& to) {
     QString out = text;

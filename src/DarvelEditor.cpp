@@ -6,6 +6,7 @@
 #include "Application.h"
 #include "AutosaveKeeper.h"
 #include "CommandLine.h"
+#include "SpellingController.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit3.h"
@@ -50,6 +51,8 @@ int main(int argc, char** argv) {
     TForm3 form3(&form1);
     TfrmImport frmImport(&form1);
     form1.SetWindows(&frmSearch, &form3, &frmImport);
+    // The language chosen in an earlier run (spelling is off until then).
+    form1.SpellCheck->Restore();
 
     // Unsaved changes are kept in an autosave while the program runs; those
     // an earlier run left behind are offered once the splash has gone.

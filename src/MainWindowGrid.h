@@ -79,7 +79,10 @@ public:
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 
     // Used by the delegate.
-    void EditorCreated(QLineEdit* editor) { editor_ = editor; }
+    void EditorCreated(QLineEdit* editor) {
+        editor_ = editor;
+        emit EditorOpened(editor);
+    }
     void EditorTookText(int tableRow);
 
 signals:
@@ -90,6 +93,8 @@ signals:
     // The in-place editor closed (whatever closed it: Enter, a move to
     // another row, the focus leaving, CloseEditor).
     void EditorClosed();
+    // The in-place editor was made (spell checking draws over it).
+    void EditorOpened(QLineEdit* editor);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -41,6 +41,7 @@
 #include "MainWindowParts.h"
 #include "Modal.h"
 #include "ReplaceWindow.h"
+#include "SpellingController.h"
 #include "StringTableModel.h"
 #include "Unit2.h"
 #include "Unit3.h"
@@ -156,6 +157,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     setCentralWidget(central);
     BuildDialogs();
     BuildHistory();
+    SpellCheck = new SpellingController(this);
 
     // The clock.
     Timer1 = new QTimer(this);

@@ -26,6 +26,7 @@ class QTimer;
 class QToolButton;
 class QUndoStack;
 class ReplaceWindow;
+class SpellingController;
 class StringTableModel;
 class TStringGrid;
 class TGauge;
@@ -168,6 +169,9 @@ public:
     QAction* actionRedo = nullptr;
     // Ctrl+H and PopupMenu1: the find & replace window.
     QAction* actionFindReplace = nullptr;
+    // Spell checking: "Spelling" and "Check spelling of all texts…" in
+    // PopupMenu1, the underline in Memo1 and the cell editor (off at first).
+    SpellingController* SpellCheck = nullptr;
 
 public slots:
     void SpeedButton4Click();  // Open

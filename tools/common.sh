@@ -7,7 +7,7 @@
 DARVEL_RUN_PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev libgl-dev libjpeg62-turbo-dev
-  libgettextpo-dev libcsv-dev libcli11-dev
+  libgettextpo-dev libcsv-dev libcli11-dev libhunspell-dev
   # The windows' font (Times New Roman is replaced by Liberation Serif), and
   # xdpyinfo, with which run.sh tells a display that cannot be opened.
   fonts-liberation fontconfig x11-utils
@@ -23,6 +23,8 @@ DARVEL_TEST_PACKAGES=(
   gettext translate-toolkit git lintian
   # The PO editor that judges darvel-def's PO export (an end-to-end road).
   poedit
+  # The spelling tests check words against these two dictionaries.
+  hunspell-en-us hunspell-fr
 )
 
 # darvel_install_packages PACKAGE...: installs those of them that are missing.

@@ -79,8 +79,8 @@ grep -q "^runtime=$work/mine " "$work/out" || { echo "set runtime folder: not ke
 # 5. A bare machine: run.sh installs what building and running need, and none
 # of the tools only the tests use; test.sh installs those as well.
 test_only="libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xdotool
-  imagemagick openbox gettext translate-toolkit lintian git"
-needed="cmake ninja-build g++ qt6-base-dev libgettextpo-dev libcsv-dev libcli11-dev"
+  imagemagick openbox gettext translate-toolkit lintian git hunspell-en-us hunspell-fr"
+needed="cmake ninja-build g++ qt6-base-dev libgettextpo-dev libcsv-dev libcli11-dev libhunspell-dev"
 touch "$work/bare"
 : >"$calls"
 env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:42 XDG_RUNTIME_DIR="$work/mine" \
