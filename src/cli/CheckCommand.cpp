@@ -12,6 +12,7 @@
 #include "CommandKit.h"
 #include "Commands.h"
 #include "Exchange.h"
+#include "Spelling.h"
 
 namespace {
 
@@ -49,6 +50,39 @@ public:
 private:
     TextChecks::GrowthLimit maxGrowth_;
     TextChecks::TableReport report_;
+};
+
+// Words the dictionary of --spell does not know (nor the user's personal
+// list, the one the editor keeps): one finding a word, a row's words in the
+// order they first appear.
+class SpellingSource final : public FindingSource {
+public:
+    explicit SpellingSource(const std::string& code) {
+        const QString lang = QString::fromStdString(code);
+        const std::optional<Spelling::Dictionary> found =
+            Spelling::FindDictionary(Spelling::InstalledDictionaries(), lang);
+        if (!found)
+            throw CommandFailure("", "--spell: no spelling dictionary for " + code + ": install " +
+                                         Spelling::PackageFor(lang).toStdString());
+        try {
+            speller_ = std::make_unique<Spelling::Speller>(*found);
+        } catch (const std::exception& e) {
+            throw CommandFailure("", std::string("--spell: ") + e.what());
+        }
+    }
+
+    std::vector<Name> Names() const override { return {{"spell", true, false}}; }
+
+    void Collect(const CheckInput& input, const std::vector<std::string>& chosen,
+                 std::vector<CheckFinding>& out) override {
+        if (chosen.empty())
+            return;
+        for (Spelling::SpellProblem& p : Spelling::MisspeltWords(input.table, input.codec, *speller_))
+            out.push_back({p.row, "spell", TextChecks::Severity::Warning, std::move(p.word)});
+    }
+
+private:
+    std::unique_ptr<Spelling::Speller> speller_;
 };
 
 std::string_view trimmed(std::string_view s) {
@@ -152,8 +186,15 @@ CLI::App* AddCheckCommand(CLI::App& app, CheckCommandOptions& options) {
         "--stats", options.stats,
         "Print the numbers in place of the problem lines: strings, problems and, with --reference, untranslated, "
         "the same with nothing to translate, different, missing from the original, missing from this file");
-    cmd->callback([&options, reference, growth, only, skip, stats] {
-        options.textChecks = reference->count() + growth->count() + only->count() + skip->count() + stats->count() > 0;
+    CLI::Option* spell = cmd->add_option(
+        "--spell", options.spell,
+        "Also list the words the dictionary of LANG does not know, one \"ID<TAB>spell<TAB>word\" line a word "
+        "(the dictionaries the system has, as the editor's Spelling menu lists them; the user's personal word "
+        "list counts). Alone, without --reference, only the spelling is checked");
+    spell->type_name("LANG");
+    cmd->callback([&options, reference, growth, only, skip, stats, spell] {
+        options.textChecks =
+            reference->count() + growth->count() + only->count() + skip->count() + stats->count() + spell->count() > 0;
     });
     return cmd;
 }
@@ -177,18 +218,24 @@ int RunCheckCommand(const CheckCommandOptions& options) {
     TextCheckSource& text = *textSource;
     std::vector<std::unique_ptr<FindingSource>> sources;
     sources.push_back(std::move(textSource));
+    if (!options.spell.empty())
+        sources.push_back(std::make_unique<SpellingSource>(options.spell));
+    // --spell alone asks about the spelling only.
+    std::vector<std::string> onlyGiven = options.only;
+    if (!options.spell.empty() && onlyGiven.empty() && options.reference.empty() && options.maxGrowth.empty())
+        onlyGiven.push_back("spell");
 
     std::vector<FindingSource::Name> known;
     for (const auto& source : sources)
         for (FindingSource::Name& name : source->Names())
             known.push_back(std::move(name));
-    const std::vector<std::string> onlyNames = namesGiven(options.only, known, "--only");
+    const std::vector<std::string> onlyNames = namesGiven(onlyGiven, known, "--only");
     const std::vector<std::string> skipNames = namesGiven(options.skip, known, "--skip");
     const bool withReference = !options.reference.empty();
     std::vector<std::string> chosen;
     for (const FindingSource::Name& n : known) {
         const bool named = contains(onlyNames, n.name);
-        if (options.only.empty() ? !n.byDefault : !named)
+        if (onlyGiven.empty() ? !n.byDefault : !named)
             continue;
         if (contains(skipNames, n.name))
             continue;

@@ -29,6 +29,7 @@ struct CheckCommandOptions {
     std::vector<std::string> only; // check names (each may hold several, comma-separated)
     std::vector<std::string> skip;
     bool stats = false;            // the numbers in place of the problem lines
+    std::string spell;             // a dictionary's code ("en_US", "fr"): words it does not know
     bool textChecks = false;       // set by the parser: any option above was given
 };
 

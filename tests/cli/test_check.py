@@ -132,6 +132,38 @@ r = run('alone.def', '--skip', 'growth')
 check('without a reference: doubled spaces only',
       r.returncode == 1 and r.stdout == '1\tdoubled-spaces\tspaces in a row after "a"\n', r.stdout + r.stderr)
 
+# --spell: the words the dictionary does not know, alone or beside the text
+# checks; the personal word list the editor keeps counts here too.
+if os.path.exists('/usr/share/hunspell/en_US.dic'):
+    env = dict(os.environ, XDG_DATA_HOME=os.path.join(work, 'data'))
+    write_def('spell.def', [(10, 'The quick brwn fox'), (11, 'Hello wrold, hello  world'), (12, 'EndOfFile!')])
+    write_def('spell-en.def', [(10, 'The quick brown fox'), (11, 'Hello world, hello world'), (12, 'EndOfFile!')])
+
+    def spell(*args):
+        return subprocess.run([DEF, 'check', 'spell.def', *args], capture_output=True, text=True,
+                              encoding='utf-8', env=env)
+    r = spell('--spell', 'en_US')
+    check('--spell alone lists the unknown words only',
+          r.returncode == 1 and r.stdout == '10\tspell\tbrwn\n11\tspell\twrold\n', r.stdout + r.stderr)
+    r = spell('--spell', 'en_US', '--reference', 'spell-en.def')
+    check('--spell beside the text checks',
+          r.returncode == 1 and r.stdout.splitlines() ==
+          ['10\tspell\tbrwn', '11\tdoubled-spaces\tspaces in a row after "wrold, hello"; the original has none',
+           '11\tspell\twrold'],
+          r.stdout + r.stderr)
+    r = spell('--spell', 'en_US', '--skip', 'spell')
+    check('--skip spell', r.returncode == 0 and r.stdout == '', r.stdout + r.stderr)
+    os.makedirs(os.path.join(work, 'data', 'Darvel', 'DarvelEditor', 'spelling'))
+    with open(os.path.join(work, 'data', 'Darvel', 'DarvelEditor', 'spelling', 'en_US.txt'), 'w') as f:
+        f.write('brwn\nwrold\n')
+    r = spell('--spell', 'en_US')
+    check('the personal word list counts', r.returncode == 0 and r.stdout == '', r.stdout + r.stderr)
+    r = spell('--spell', 'xx_YY')
+    check('a dictionary not installed', r.returncode == 2 and r.stdout == '' and
+          'no spelling dictionary for xx_YY: install hunspell-xx' in r.stderr, r.stderr)
+else:
+    print('SKIP: --spell (no en_US dictionary: install hunspell-en-us)')
+
 # Bad usage: exit 2, one line naming the fault, nothing on stdout.
 write_def('t.def', [(1, 'x')])
 for name, args, says in [
