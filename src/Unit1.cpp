@@ -42,6 +42,7 @@
 #include "Modal.h"
 #include "ReplaceWindow.h"
 #include "StringTableModel.h"
+#include "TranslationTools.h"
 #include "Unit2.h"
 #include "Unit3.h"
 #include "Unit4.h"
@@ -156,6 +157,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     setCentralWidget(central);
     BuildDialogs();
     BuildHistory();
+    tools = new TranslationTools(*this);
 
     // The clock.
     Timer1 = new QTimer(this);
@@ -322,8 +324,7 @@ void TForm1::BuildGridPanel() {
     connect(Model, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
                 if (topLeft.column() <= TStringTable::ColText && bottomRight.column() >= TStringTable::ColText)
-                    FollowIfTextChanged(StringTableModel::TableRow(topLeft.row()),
-                                        StringTableModel::TableRow(bottomRight.row()));
+                    FollowIfTextChanged(Model->TableRowAt(topLeft.row()), Model->TableRowAt(bottomRight.row()));
             });
 
     PopupMenu1 = new QMenu(this);
@@ -529,9 +530,15 @@ void TForm1::SetRow(int row) {
         throw std::out_of_range("Grid index out of range");
     if (row == Row())
         return;
+    if (!RowShown(row)) {
+        tools->RowHidden(row);
+        return;
+    }
     StringGrid1->MoveTo(row);
     StringGrid1Click();
 }
+
+bool TForm1::RowShown(int row) const { return Model->IsShown(row); }
 
 void TForm1::SetStatusText(const std::string& text) { sbPanels[0]->setText(CodePage::ToUnicode(text)); }
 
@@ -608,8 +615,12 @@ void TForm1::SetTexts(const RowTexts& texts) {
     // The box follows its row when that row's text changed.
     Model->TextsChanged(first, last);
     if (showingStep_ && first != Row()) {
-        StringGrid1->MoveTo(first);
-        FollowCurrentText();
+        if (RowShown(first)) {
+            StringGrid1->MoveTo(first);
+            FollowCurrentText();
+        } else {
+            tools->RowHidden(first);
+        }
     }
 }
 
@@ -675,6 +686,8 @@ void TForm1::ShowReplaceWindow() {
         // repaints every cell) make its preview again.
         connect(Model, &QAbstractItemModel::dataChanged, replaceWindow_, &ReplaceWindow::TableChanged);
         connect(Model, &QAbstractItemModel::modelReset, replaceWindow_, &ReplaceWindow::TableChanged);
+        // Rows hidden by the filter change without a view hearing of it.
+        connect(Model, &StringTableModel::TextsWritten, replaceWindow_, &ReplaceWindow::TableChanged);
     }
     if (replaceWindow_->isMinimized())
         replaceWindow_->showNormal();
@@ -865,6 +878,11 @@ void TForm1::SpeedButton6Click() {
 }
 
 void TForm1::SpeedButton7Click() {
+    // Undo writes into the row it names: never into one the grid hides.
+    if (undoRow_ >= 1 && undoRow_ < table_.RowCount() && !RowShown(undoRow_)) {
+        tools->RowHidden(undoRow_);
+        return;
+    }
     SetRow(undoRow_);
     FinishCellEdit();
     // The box takes the undo text below, as a change of its own (which the
@@ -1042,7 +1060,10 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     }
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
-        // Esc anywhere in this window closes it (FormKeyPress).
+        // Esc in the filter bar clears it; anywhere else in this window it
+        // closes the window (FormKeyPress).
+        if (key->key() == Qt::Key_Escape && tools && tools->TakesEscape(watched))
+            return true;
         if (key->key() == Qt::Key_Escape && watched->isWidgetType() &&
             static_cast<QWidget*>(watched)->window() == this) {
             close();

@@ -30,6 +30,7 @@ class StringTableModel;
 class TStringGrid;
 class TGauge;
 class TMainProgress;
+class TranslationTools;
 
 class TfrmSearch;
 class TForm3;
@@ -158,6 +159,10 @@ public:
     QAction* actionRedo = nullptr;
     // Ctrl+H and PopupMenu1: the find & replace window.
     QAction* actionFindReplace = nullptr;
+    // The filter bar, the reference column and the marks of the checks.
+    TranslationTools* tools = nullptr;
+    // Whether the grid shows the table row (a filter may hide it).
+    bool RowShown(int row) const;
 
 public slots:
     void SpeedButton4Click();  // Open
@@ -189,6 +194,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    friend class TranslationTools;
     // A command that fails ends in the default error box.
     void RunCommand(const std::function<void()>& command);
     void ConnectCommand(QToolButton* button, void (TForm1::*command)());
