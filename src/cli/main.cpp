@@ -7,6 +7,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "CheckCommand.h"
 #include "Commands.h"
 #include "UpdateCommand.h"
 #include "ReplaceCommand.h"
@@ -25,8 +26,8 @@ void addCodepage(CLI::App* sub, std::string& target) {
 
 int main(int argc, char** argv) {
     CLI::App app{"Shows, exports, imports, compares, checks and updates Darvel def files.\n"
-                 "Exit status: 0 done, 1 differences found (diff), 2 bad usage or a file "
-                 "that cannot be read or written.",
+                 "Exit status: 0 done, 1 differences found (diff) or problems found (check), 2 bad "
+                 "usage or a file that cannot be read or written.",
                  "darvel-def"};
     app.require_subcommand(1);
     app.set_help_all_flag("--help-all", "Help for every subcommand");
@@ -80,12 +81,8 @@ int main(int argc, char** argv) {
     diffCmd->add_option("B", diff.newFile, "The new def file")->required();
     addCodepage(diffCmd, diff.codepage);
 
-    CheckOptions check;
-    CLI::App* checkCmd = app.add_subcommand(
-        "check", "Report the count, the size, repeated IDs, where \"EndOfFile!\" stands and the bytes the "
-                 "reader drops");
-    checkCmd->add_option("FILE", check.file, "The def file")->required();
-    addCodepage(checkCmd, check.codepage);
+    CheckCommandOptions check;
+    CLI::App* checkCmd = AddCheckCommand(app, check);
 
     UpdateOptions update;
     CLI::App* updateCmd = AddUpdateCommand(app, update);
@@ -117,7 +114,7 @@ int main(int argc, char** argv) {
         if (*diffCmd)
             return RunDiff(diff);
         if (*checkCmd)
-            return RunCheck(check);
+            return RunCheckCommand(check);
         if (*updateCmd)
             return RunUpdate(update);
         if (*replaceCmd)
