@@ -21,12 +21,12 @@
 #include "Unit1.h"
 
 namespace CodePageMenu {
+
+QSettings UserSettings() { return QSettings(QStringLiteral("Darvel"), QStringLiteral("DarvelEditor")); }
+
 namespace {
 
 const QString SettingsKey = QStringLiteral("codePage");
-
-// The user's own settings of this program (~/.config/Darvel/DarvelEditor.conf).
-QSettings UserSettings() { return QSettings(QStringLiteral("Darvel"), QStringLiteral("DarvelEditor")); }
 
 void CheckCurrent(QMenu* submenu) {
     const QString current = CodePage::Current().Name();

@@ -3,6 +3,7 @@
 
 #include <optional>
 
+#include <QSettings>
 #include <QString>
 
 class QMenu;
@@ -31,6 +32,10 @@ void Switch(const CodePage::Codec& codec);
 // when none was chosen or the one chosen is not offered any more.
 std::optional<CodePage::Codec> Remembered();
 void Remember(const CodePage::Codec& codec);
+
+// The user's own settings of this program (~/.config/Darvel/DarvelEditor.conf),
+// where the code page and the window's other choices are kept.
+QSettings UserSettings();
 
 // The same text with each character that has a byte in `from` replaced by the
 // character of that byte in `to`; any other character stays. The length never

@@ -12,10 +12,16 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "Application.h"
 #include "FilterBar.h"
 #include "MainWindowGrid.h"
+#include "Modal.h"
+#include "ReferenceColumn.h"
+#include "RowMarks.h"
 #include "StringTableModel.h"
 #include "Unit1.h"
+
+using TextChecks::ReferenceStatus;
 
 TranslationTools::TranslationTools(TForm1& form) : QObject(&form), form_(form) {
     setObjectName(QStringLiteral("translationTools"));
@@ -31,22 +37,120 @@ TranslationTools::TranslationTools(TForm1& form) : QObject(&form), form_(form) {
     form.addAction(actionFilter);
     connect(actionFilter, &QAction::triggered, bar_, &FilterBar::Open);
 
-    form.PopupMenu1->addSeparator();
-    form.PopupMenu1->addAction(actionFilter);
+
+    reference_ = new ReferenceColumn(form);
+    marks_ = new RowMarks(form, *reference_);
+    actionOpenReference = new QAction(QStringLiteral("Open reference\u2026"), &form);
+    actionOpenReference->setObjectName(QStringLiteral("actionOpenReference"));
+    actionCopyReference = new QAction(QStringLiteral("Copy reference to text"), &form);
+    actionCopyReference->setObjectName(QStringLiteral("actionCopyReference"));
+    actionCopyReference->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    actionCloseReference = new QAction(QStringLiteral("Close reference"), &form);
+    actionCloseReference->setObjectName(QStringLiteral("actionCloseReference"));
+    for (QAction* a : {actionOpenReference, actionCopyReference, actionCloseReference}) {
+        a->setShortcutContext(Qt::WindowShortcut);
+        a->setEnabled(false);
+        form.addAction(a);
+    }
+    connect(actionOpenReference, &QAction::triggered, this, [this] {
+        RunCommand([this] {
+            const QString path = form_.RunOpenDialog();
+            if (!path.isEmpty())
+                OpenReference(path);
+        });
+    });
+    connect(actionCopyReference, &QAction::triggered, this, [this] { RunCommand([this] { CopyReferenceToText(); }); });
+    connect(actionCloseReference, &QAction::triggered, reference_, &ReferenceColumn::Close);
+
+    // After the history's items: what was there keeps its place.
+    QMenu& menu = *form.PopupMenu1;
+    menu.addSeparator();
+    menu.addAction(actionFilter);
+    menu.addAction(marks_->actionNextProblem);
+    menu.addAction(marks_->actionPreviousProblem);
+    menu.addSeparator();
+    menu.addAction(actionOpenReference);
+    menu.addAction(actionCopyReference);
+    menu.addAction(actionCloseReference);
+    menu.addMenu(marks_->growthMenu);
     numbersLine_ = new QAction(&form);
     numbersLine_->setObjectName(QStringLiteral("numbersLine"));
     numbersLine_->setEnabled(false);
-    form.PopupMenu1->addSeparator();
-    form.PopupMenu1->addAction(numbersLine_);
-    connect(form.PopupMenu1, &QMenu::aboutToShow, this, &TranslationTools::UpdateNumbers);
+    menu.addSeparator();
+    menu.addAction(numbersLine_);
+    connect(&menu, &QMenu::aboutToShow, this, &TranslationTools::UpdateNumbers);
 
     connect(bar_, &FilterBar::Changed, this, &TranslationTools::ApplyFilter);
     connect(bar_, &FilterBar::GoToRows, this, [this] { form_.StringGrid1->setFocus(Qt::ShortcutFocusReason); });
     connect(form.Model, &StringTableModel::TableReplaced, this, &TranslationTools::NewTable);
-    connect(form.Model, &StringTableModel::TextsWritten, this, [this] {
-        if (bar_->isVisible())
+    connect(form.Model, &StringTableModel::TextsWritten, this, &TranslationTools::TextsWritten);
+    connect(reference_, &ReferenceColumn::Changed, this, &TranslationTools::ReferenceChanged);
+    // Another code page: the checks see other characters.
+    connect(form.Model, &QAbstractItemModel::headerDataChanged, this, [this] {
+        if (reference_->IsOpen()) {
+            marks_->CheckAll();
             UpdateNumbers();
+        }
     });
+}
+
+void TranslationTools::RunCommand(const std::function<void()>& command) {
+    try {
+        command();
+    } catch (...) {
+        DarvelApplication::ShowCurrentError(&form_);
+    }
+}
+
+void TranslationTools::OpenReference(const QString& path, const std::string& fileName) {
+    reference_->Open(path, fileName);
+    form_.SetStatusText("Reference loaded");
+}
+
+void TranslationTools::OpenNamedReference(const QString& path, const std::string& fileName) {
+    try {
+        OpenReference(path, fileName);
+    } catch (...) {
+        form_.AfterSplash([this, error = std::current_exception()] {
+            try {
+                std::rethrow_exception(error);
+            } catch (...) {
+                DarvelApplication::ShowCurrentError(&form_);
+            }
+        });
+    }
+}
+
+void TranslationTools::CopyReferenceToText() {
+    const int row = form_.Row();
+    const std::optional<std::string_view> original = reference_->Text(row);
+    if (row == 0 || !original)
+        return;
+    // The guarded text stays as it is, as it does for every other route.
+    if (!form_.EditGuard(row, true))
+        return;
+    form_.FinishCellEdit();
+    std::string before(form_.Table().Cells(TStringTable::ColText, row));
+    if (form_.Model->SetText(row, std::string(*original)))
+        form_.RecordRowChange(row, std::move(before), QStringLiteral("copy of the reference"));
+    form_.StringGrid1->RefreshEditor(row, row);
+}
+
+void TranslationTools::ReferenceChanged() {
+    const bool open = reference_->IsOpen();
+    bar_->SetReferenceOpen(open);
+    actionCopyReference->setEnabled(open);
+    actionCloseReference->setEnabled(open);
+    marks_->CheckAll();
+    if (bar_->IsActive())
+        ApplyFilter();
+    UpdateNumbers();
+}
+
+void TranslationTools::TextsWritten(int first, int last) {
+    marks_->CheckRows(first, last);
+    if (bar_->isVisible())
+        UpdateNumbers();
 }
 
 TranslationTools::~TranslationTools() = default;
@@ -54,6 +158,9 @@ TranslationTools::~TranslationTools() = default;
 void TranslationTools::NewTable() {
     opened_ = form_.Table();
     actionFilter->setEnabled(true);
+    actionOpenReference->setEnabled(true);
+    reference_->Pair();
+    marks_->CheckAll();
     if (bar_->IsActive())
         ApplyFilter();
     UpdateNumbers();
@@ -72,9 +179,19 @@ bool TranslationTools::StatusTest(int row) const {
         return ChangedSinceOpen(row);
     case RowFilter::Status::Empty:
         return table.Cells(TStringTable::ColText, row).empty();
-    default:
+    case RowFilter::Status::Problem:
+        return marks_->HasProblem(row);
+    case RowFilter::Status::SameAsOriginal:
+        return marks_->StatusOf(row) == ReferenceStatus::Untranslated;
+    case RowFilter::Status::DifferentFromOriginal:
+        return marks_->StatusOf(row) == ReferenceStatus::Different;
+    case RowFilter::Status::MissingFromOriginal:
+        return marks_->StatusOf(row) == ReferenceStatus::MissingFromReference;
+    case RowFilter::Status::MissingFromFile:
+        // Rows of the original, not of this table: counted, never listed.
         return false;
     }
+    return false;
 }
 
 void TranslationTools::ApplyFilter() {
@@ -88,7 +205,8 @@ void TranslationTools::ApplyFilter() {
             model.ShowAllRows();
             grid.MoveTo(current > 0 ? current : 1);
         }
-        form_.SetStatusText({});
+        if (form_.StatusPanelText(0).startsWith(QLatin1String("shown ")))
+            form_.SetStatusText({});
     } else {
         const RowFilter::Query query(bar_->Edit()->text(), bar_->Options());
         bar_->ShowError(query.Error());
@@ -129,15 +247,34 @@ QString TranslationTools::Numbers() const {
     int changed = 0;
     for (int row = 1; row <= table.StringCount(); ++row)
         changed += ChangedSinceOpen(row) ? 1 : 0;
-    return QStringLiteral("%1 strings \u00b7 %2 changed since opened").arg(table.StringCount()).arg(changed);
+    QString numbers = QStringLiteral("%1 strings \u00b7 %2 changed since opened").arg(table.StringCount()).arg(changed);
+    if (reference_->IsOpen())
+        numbers += QStringLiteral(" \u00b7 %1 untranslated \u00b7 %2 different \u00b7 %3 problems in %4 rows")
+                       .arg(marks_->CountOf(ReferenceStatus::Untranslated))
+                       .arg(marks_->CountOf(ReferenceStatus::Different))
+                       .arg(marks_->ProblemCount())
+                       .arg(marks_->RowsWithProblems());
+    return numbers;
 }
 
 void TranslationTools::UpdateNumbers() {
     const QString numbers = Numbers();
     numbersLine_->setText(numbers);
-    bar_->CountLabel()->setText(form_.Model->IsFiltered()
-                                    ? QStringLiteral("shown %1 of %2").arg(form_.Model->rowCount()).arg(form_.Table().StringCount())
-                                    : QString());
+    QString count;
+    if (bar_->CurrentStatus() == RowFilter::Status::MissingFromFile && reference_->IsOpen()) {
+        // Those rows are the original's: the bar says how many and which.
+        const std::vector<int>& missing = reference_->Pairing().missingFromTable;
+        count = QStringLiteral("%1 strings of the original are missing here").arg(missing.size());
+        QStringList ids;
+        for (std::size_t i = 0; i < missing.size() && i < 5; ++i)
+            ids << QString::fromLatin1(reference_->Table().Cells(TStringTable::ColId, missing[i]));
+        if (!ids.isEmpty())
+            count += QStringLiteral(" (ID %1%2)").arg(ids.join(QStringLiteral(", ")),
+                                                      missing.size() > 5 ? QStringLiteral(", \u2026") : QString());
+    } else if (form_.Model->IsFiltered()) {
+        count = QStringLiteral("shown %1 of %2").arg(form_.Model->rowCount()).arg(form_.Table().StringCount());
+    }
+    bar_->CountLabel()->setText(count);
     bar_->CountLabel()->setToolTip(numbers);
 }
 

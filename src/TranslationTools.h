@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <functional>
+#include <string>
+
 #include <QObject>
 #include <QString>
 
@@ -34,6 +37,20 @@ public:
 
     // Ctrl+F and the popup menu's "Filter…".
     QAction* actionFilter = nullptr;
+    // The popup menu's "Open reference…", "Copy reference to text" (Ctrl+R)
+    // and "Close reference".
+    QAction* actionOpenReference = nullptr;
+    QAction* actionCopyReference = nullptr;
+    QAction* actionCloseReference = nullptr;
+
+    // Open reference… after the dialog.
+    void OpenReference(const QString& path, const std::string& fileName = {});
+    // The reference named at start: as OpenReference, a box it raises
+    // coming after the splash.
+    void OpenNamedReference(const QString& path, const std::string& fileName = {});
+    // Puts the original's text into the current row, as one step of the
+    // history.
+    void CopyReferenceToText();
 
     // Esc in the filter bar clears and hides it: true when the key was taken.
     bool TakesEscape(QObject* watched);
@@ -50,6 +67,9 @@ public:
 
 private:
     void NewTable();
+    void ReferenceChanged();
+    void TextsWritten(int first, int last);
+    void RunCommand(const std::function<void()>& command);
     void UpdateNumbers();
     bool StatusTest(int row) const;
 
