@@ -1,0 +1,205 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The filter above the main grid over a file at the format's limit (65,535
+// strings, texts of 40 to 120 bytes), offscreen:
+//   keystroke        a text typed into filterEdit: every row matched again,
+//                    the grid's rows replaced, the current row kept
+//   bare matcher     the same matcher (plain text, case folded) over the
+//                    texts already decoded, nothing else (bar: keystroke at
+//                    most 2x)
+// and the same two for a regular expression against a bare QRegularExpression
+// pass (bar: at most 2x). It also prints what opening a reference of the same
+// size adds to resident memory (bar: at most 1.5x its file).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <fstream>
+#include <malloc.h>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include "CodePage.h"
+#include "FilterBar.h"
+#include "StringTableModel.h"
+#include "TranslationTools.h"
+#include "Unit1.h"
+#include "table/DefFile.h"
+#include "text/TextMatcher.h"
+
+namespace {
+
+struct Fixture {
+    QTemporaryDir dir;
+    QString path, reference;
+    std::vector<QString> decoded;
+    Fixture() {
+        path = dir.path() + QStringLiteral("/big.def");
+        reference = dir.path() + QStringLiteral("/original.def");
+        Write(path, 42);
+        Write(reference, 7);
+        TStringTable table;
+        NullProgressDisplay none;
+        LoadDefFile(path.toStdString(), table, none);
+        for (int r = 1; r <= table.StringCount(); ++r)
+            decoded.push_back(CodePage::ToUnicode(table.Cells(TStringTable::ColText, r)));
+    }
+    static void Write(const QString& to, unsigned seed) {
+        std::mt19937 rng(seed);
+        std::uniform_int_distribution<int> len(40, 120);
+        std::uniform_int_distribution<int> ch(0x20, 0x7E);
+        const int n = 65535;
+        TStringTable table(n + 1);
+        for (int r = 1; r <= n; ++r) {
+            table.SetCells(1, r, std::to_string(r * 3));
+            std::string text(static_cast<size_t>(len(rng)), ' ');
+            for (char& c : text)
+                c = static_cast<char>(ch(rng));
+            table.SetCells(3, r, std::move(text));
+        }
+        NullProgressDisplay none;
+        SaveToFile(to.toStdString(), table, none);
+    }
+};
+
+Fixture& fixture() {
+    static Fixture f;
+    return f;
+}
+
+TForm1& form() {
+    static TForm1* f = [] {
+        auto* w = new TForm1;
+        w->show();
+        w->OpenFile(fixture().path);
+        w->tools->actionFilter->trigger();
+        QCoreApplication::processEvents();
+        return w;
+    }();
+    return *f;
+}
+
+// Two texts typed in turn, so that every keystroke changes the filter.
+const QString PlainTexts[2] = {QStringLiteral("kq"), QStringLiteral("kz")};
+const QString RegexTexts[2] = {QStringLiteral("k[q-s]\\d"), QStringLiteral("k[t-v]\\d")};
+
+void Keystrokes(benchmark::State& state, bool regex) {
+    TForm1& f = form();
+    QLineEdit* edit = f.tools->Bar()->Edit();
+    f.findChild<QToolButton*>(QStringLiteral("filterRegex"))->setChecked(regex);
+    int turn = 0;
+    for (auto _ : state) {
+        edit->setText((regex ? RegexTexts : PlainTexts)[turn ^= 1]);
+        benchmark::DoNotOptimize(f.Model->rowCount());
+        state.PauseTiming();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+
+void BM_KeystrokePlain(benchmark::State& state) { Keystrokes(state, false); }
+BENCHMARK(BM_KeystrokePlain)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_KeystrokeRegex(benchmark::State& state) { Keystrokes(state, true); }
+BENCHMARK(BM_KeystrokeRegex)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_BareMatcher(benchmark::State& state) {
+    const std::vector<QString>& texts = fixture().decoded;
+    int turn = 0;
+    for (auto _ : state) {
+        TextMatch::FindOptions o;
+        o.find = PlainTexts[turn ^= 1];
+        const TextMatch::Matcher matcher(o);
+        int n = 0;
+        for (const QString& t : texts)
+            n += matcher.Matches(t) ? 1 : 0;
+        benchmark::DoNotOptimize(n);
+    }
+}
+BENCHMARK(BM_BareMatcher)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_BareRegularExpression(benchmark::State& state) {
+    const std::vector<QString>& texts = fixture().decoded;
+    int turn = 0;
+    for (auto _ : state) {
+        QRegularExpression re(RegexTexts[turn ^= 1], QRegularExpression::CaseInsensitiveOption |
+                                                        QRegularExpression::UseUnicodePropertiesOption);
+        re.optimize();
+        int n = 0;
+        for (const QString& t : texts)
+            n += re.match(t).hasMatch() ? 1 : 0;
+        benchmark::DoNotOptimize(n);
+    }
+}
+BENCHMARK(BM_BareRegularExpression)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// Keeps the mean of each benchmark, then prints the two ratios.
+class FilterReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs)
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+                seconds_[r.run_name.function_name] = r.GetAdjustedRealTime();
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        const auto ratio = [this](const char* a, const char* b) {
+            return seconds_.count(a) && seconds_.count(b) && seconds_[b] > 0 ? seconds_[a] / seconds_[b] : 0.0;
+        };
+        std::printf("\nFilter keystroke, plain text: %.2fx a bare pass of the matcher (bar: 2x)\n",
+                    ratio("BM_KeystrokePlain", "BM_BareMatcher"));
+        std::printf("Filter keystroke, regular expression: %.2fx a bare QRegularExpression pass (bar: 2x)\n",
+                    ratio("BM_KeystrokeRegex", "BM_BareRegularExpression"));
+    }
+
+private:
+    std::map<std::string, double> seconds_;
+};
+
+long long ResidentBytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stoll(line.substr(6)) * 1024;
+    return 0;
+}
+
+// What opening the reference adds, against its file's size.
+void ReportReferenceMemory() {
+    TForm1& f = form();
+    QCoreApplication::processEvents();
+    ::malloc_trim(0);
+    const long long before = ResidentBytes();
+    f.tools->OpenReference(fixture().reference);
+    QCoreApplication::processEvents();
+    ::malloc_trim(0);
+    const long long after = ResidentBytes();
+    const double size = static_cast<double>(QFileInfo(fixture().reference).size());
+    std::printf("Opening a reference of %.1f MB adds %.1f MB resident: %.2fx its file (bar: 1.5x)\n\n", size / 1e6,
+                (after - before) / 1e6, (after - before) / size);
+    f.tools->Reference()->Close();
+    QCoreApplication::processEvents();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    ReportReferenceMemory();
+    FilterReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
