@@ -7,8 +7,8 @@
 //                    texts already decoded, nothing else (bar: keystroke at
 //                    most 2x)
 // and the same two for a regular expression against a bare QRegularExpression
-// pass (bar: at most 2x). It also prints what opening a reference of the same
-// size adds to resident memory (bar: at most 1.5x its file).
+// pass (bar: at most 2x). It also prints what opening the original of the
+// file as its reference adds to resident memory (bar: at most 1.5x its file).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -36,36 +36,48 @@
 
 namespace {
 
+// A file of sentences and its translated twin: the same StringIDs, the same
+// punctuation, spaces and placeholders, other letters (rot13), so that the
+// checks find what they find in a translation, not in noise.
 struct Fixture {
     QTemporaryDir dir;
     QString path, reference;
     std::vector<QString> decoded;
     Fixture() {
-        path = dir.path() + QStringLiteral("/big.def");
+        path = dir.path() + QStringLiteral("/translated.def");
         reference = dir.path() + QStringLiteral("/original.def");
-        Write(path, 42);
-        Write(reference, 7);
-        TStringTable table;
+        std::mt19937 rng(42);
+        std::uniform_int_distribution<int> words(6, 18), letters(2, 9), letter('a', 'z'), pick(0, 9);
+        const int n = 65535;
+        TStringTable original(n + 1), translated(n + 1);
+        for (int r = 1; r <= n; ++r) {
+            std::string text;
+            for (int w = words(rng); w > 0; --w) {
+                if (!text.empty())
+                    text += pick(rng) == 0 ? ", " : " ";
+                if (pick(rng) == 0)
+                    text += "%d";
+                else
+                    for (int l = letters(rng); l > 0; --l)
+                        text += static_cast<char>(letter(rng));
+            }
+            text += pick(rng) < 2 ? "?" : ".";
+            std::string twin = text;
+            for (std::size_t i = 0; i < twin.size(); ++i)
+                if (twin[i] >= 'a' && twin[i] <= 'z' && (i == 0 || twin[i - 1] != '%'))
+                    twin[i] = static_cast<char>('a' + (twin[i] - 'a' + 13) % 26);
+            for (TStringTable* t : {&original, &translated})
+                t->SetCells(1, r, std::to_string(r * 3));
+            original.SetCells(3, r, std::move(text));
+            translated.SetCells(3, r, std::move(twin));
+        }
         NullProgressDisplay none;
+        SaveToFile(path.toStdString(), translated, none);
+        SaveToFile(reference.toStdString(), original, none);
+        TStringTable table;
         LoadDefFile(path.toStdString(), table, none);
         for (int r = 1; r <= table.StringCount(); ++r)
             decoded.push_back(CodePage::ToUnicode(table.Cells(TStringTable::ColText, r)));
-    }
-    static void Write(const QString& to, unsigned seed) {
-        std::mt19937 rng(seed);
-        std::uniform_int_distribution<int> len(40, 120);
-        std::uniform_int_distribution<int> ch(0x20, 0x7E);
-        const int n = 65535;
-        TStringTable table(n + 1);
-        for (int r = 1; r <= n; ++r) {
-            table.SetCells(1, r, std::to_string(r * 3));
-            std::string text(static_cast<size_t>(len(rng)), ' ');
-            for (char& c : text)
-                c = static_cast<char>(ch(rng));
-            table.SetCells(3, r, std::move(text));
-        }
-        NullProgressDisplay none;
-        SaveToFile(to.toStdString(), table, none);
     }
 };
 
@@ -88,7 +100,7 @@ TForm1& form() {
 
 // Two texts typed in turn, so that every keystroke changes the filter.
 const QString PlainTexts[2] = {QStringLiteral("kq"), QStringLiteral("kz")};
-const QString RegexTexts[2] = {QStringLiteral("k[q-s]\\d"), QStringLiteral("k[t-v]\\d")};
+const QString RegexTexts[2] = {QStringLiteral("k[q-s] \\w"), QStringLiteral("k[t-v], \\w")};
 
 void Keystrokes(benchmark::State& state, bool regex) {
     TForm1& f = form();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "RowMarks.h"
 
+#include <bit>
+
 #include <QAction>
 #include <QActionGroup>
 #include <QItemSelectionModel>
@@ -71,8 +73,18 @@ void RowMarks::SetGrowth(const TextChecks::GrowthLimit& limit) {
     CheckAll();
 }
 
+namespace {
+std::uint16_t BitsOf(std::span<const TextChecks::Problem> problems) {
+    std::uint16_t bits = 0;
+    for (const TextChecks::Problem& p : problems)
+        if (p.severity != TextChecks::Severity::Status)
+            bits = static_cast<std::uint16_t>(bits | (1U << static_cast<unsigned>(p.check)));
+    return bits;
+}
+}  // namespace
+
 void RowMarks::CheckAll() {
-    problems_.clear();
+    failed_.clear();
     status_.clear();
     const bool open = reference_.IsOpen();
     actionNextProblem->setEnabled(open);
@@ -82,30 +94,30 @@ void RowMarks::CheckAll() {
         const TextChecks::TableReport report = TextChecks::CheckTable(
             checker, form_.Table(), CodePage::Current(), &reference_.Table(), &reference_.Pairing());
         status_ = report.status;
-        for (int row = 1; row < form_.Table().RowCount(); ++row) {
-            const auto found = report.ProblemsOf(row);
-            if (!found.empty())
-                problems_.emplace(row, std::vector<TextChecks::Problem>(found.begin(), found.end()));
-        }
-        form_.Model->SetRowProblems([this](int row) { return ProblemsText(row); });
+        failed_.assign(static_cast<std::size_t>(form_.Table().RowCount()), 0);
+        for (int row = 1; row < form_.Table().RowCount(); ++row)
+            failed_[static_cast<std::size_t>(row)] = BitsOf(report.ProblemsOf(row));
+        form_.Model->SetRowProblems([this](int row) { return HasProblem(row); },
+                                    [this](int row) { return ProblemsText(row); });
     } else {
-        form_.Model->SetRowProblems({});
+        form_.Model->SetRowProblems({}, {});
     }
     ShowCurrent();
 }
 
+TextChecks::ReferenceStatus RowMarks::Run(int row, std::vector<TextChecks::Problem>& out) const {
+    const TextChecks::Checker checker(options_);
+    return TextChecks::CheckRow(checker, form_.Table(), row, CodePage::Current(), &reference_.Table(),
+                                reference_.Pairing().ReferenceRowOf(row), out);
+}
+
 void RowMarks::Recheck(int row, std::vector<TextChecks::Problem>& scratch) {
     scratch.clear();
-    const TextChecks::Checker checker(options_);
-    const int original = reference_.Pairing().ReferenceRowOf(row);
-    const TextChecks::ReferenceStatus status = TextChecks::CheckRow(
-        checker, form_.Table(), row, CodePage::Current(), &reference_.Table(), original, scratch);
+    const TextChecks::ReferenceStatus status = Run(row, scratch);
     if (static_cast<std::size_t>(row) < status_.size())
         status_[static_cast<std::size_t>(row)] = status;
-    if (scratch.empty())
-        problems_.erase(row);
-    else
-        problems_[row] = scratch;
+    if (static_cast<std::size_t>(row) < failed_.size())
+        failed_[static_cast<std::size_t>(row)] = BitsOf(scratch);
 }
 
 void RowMarks::CheckRows(int first, int last) {
@@ -121,14 +133,18 @@ void RowMarks::CheckRows(int first, int last) {
 }
 
 QString RowMarks::ProblemsText(int row) const {
-    const auto found = problems_.find(row);
-    if (found == problems_.end())
+    if (!HasProblem(row))
         return {};
+    std::vector<TextChecks::Problem> problems;
+    Run(row, problems);
     QStringList lines;
-    for (const TextChecks::Problem& p : found->second)
-        lines << QString::fromLatin1(TextChecks::NameOf(p.check).data(),
-                                     static_cast<qsizetype>(TextChecks::NameOf(p.check).size())) +
-                     QStringLiteral(": ") + p.message;
+    for (const TextChecks::Problem& p : problems) {
+        if (p.severity == TextChecks::Severity::Status)
+            continue;
+        const std::string_view name = TextChecks::NameOf(p.check);
+        lines << QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())) + QStringLiteral(": ") +
+                     p.message;
+    }
     return lines.join(u'\n');
 }
 
@@ -139,8 +155,15 @@ TextChecks::ReferenceStatus RowMarks::StatusOf(int row) const {
 
 int RowMarks::ProblemCount() const {
     int n = 0;
-    for (const auto& [row, list] : problems_)
-        n += static_cast<int>(list.size());
+    for (const std::uint16_t bits : failed_)
+        n += std::popcount(bits);
+    return n;
+}
+
+int RowMarks::RowsWithProblems() const {
+    int n = 0;
+    for (const std::uint16_t bits : failed_)
+        n += bits != 0 ? 1 : 0;
     return n;
 }
 
@@ -173,13 +196,16 @@ void RowMarks::GoToProblem(bool forward) {
 void RowMarks::ShowCurrent() {
     QLabel* panel = form_.sbPanels[1];
     // Someone else wrote the panel since: what they wrote is the panel's own.
-    if (!panelShown_.isEmpty() && panel->text() != panelShown_)
+    if (!panelShown_.isEmpty() && panel->text() != panelShown_) {
         panelShown_.clear();
+        panel->setAlignment(alignmentBefore_);
+    }
     const QString problems = reference_.IsOpen() ? ProblemsText(form_.Row()) : QString();
     if (problems.isEmpty()) {
         if (!panelShown_.isEmpty()) {
             panel->setText(panelBefore_);
             panel->setToolTip(panelTipBefore_);
+            panel->setAlignment(alignmentBefore_);
             panelShown_.clear();
         }
         return;
@@ -187,7 +213,10 @@ void RowMarks::ShowCurrent() {
     if (panelShown_.isEmpty()) {
         panelBefore_ = panel->text();
         panelTipBefore_ = panel->toolTip();
+        alignmentBefore_ = panel->alignment();
     }
+    // Read from its start when it is longer than the panel.
+    panel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     panelShown_ = QStringLiteral("\u26a0 ") + QString(problems).replace(u'\n', QStringLiteral(" \u00b7 "));
     panel->setText(panelShown_);
     panel->setToolTip(problems);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <unordered_map>
+#include <cstdint>
 #include <vector>
 
 #include <QObject>
@@ -35,12 +35,14 @@ public:
     // Checks rows first..last again.
     void CheckRows(int first, int last);
 
-    bool HasProblem(int row) const { return problems_.count(row) != 0; }
+    bool HasProblem(int row) const {
+        return row > 0 && static_cast<std::size_t>(row) < failed_.size() && failed_[static_cast<std::size_t>(row)] != 0;
+    }
     // The messages of a row's problems, one a line ("name: message").
     QString ProblemsText(int row) const;
     TextChecks::ReferenceStatus StatusOf(int row) const;
 
-    int RowsWithProblems() const { return static_cast<int>(problems_.size()); }
+    int RowsWithProblems() const;
     int ProblemCount() const;
     int CountOf(TextChecks::ReferenceStatus status) const;
 
@@ -55,13 +57,19 @@ public:
 
 private:
     void Recheck(int row, std::vector<TextChecks::Problem>& scratch);
+    // Runs the checks of one row, appending its problems to out.
+    TextChecks::ReferenceStatus Run(int row, std::vector<TextChecks::Problem>& out) const;
     void BuildGrowthMenu();
 
     TForm1& form_;
     const ReferenceColumn& reference_;
     TextChecks::Options options_;
-    std::unordered_map<int, std::vector<TextChecks::Problem>> problems_;
+    // By row: a bit for each check that failed (1 << Check), and the row's
+    // standing beside the original. Two bytes and one a row: the messages
+    // are made again for the one row that is asked about.
+    std::vector<std::uint16_t> failed_;
     std::vector<TextChecks::ReferenceStatus> status_;
     // What status panel 1 said before it showed a row's problems.
     QString panelBefore_, panelTipBefore_, panelShown_;
+    Qt::Alignment alignmentBefore_;
 };

@@ -90,7 +90,8 @@ void StringTableModel::SetReference(ReferenceText text) {
     endResetModel();
 }
 
-void StringTableModel::SetRowProblems(RowProblems problems) {
+void StringTableModel::SetRowProblems(RowMarked marked, RowProblems problems) {
+    marked_ = std::move(marked);
     problems_ = std::move(problems);
     RowMarksChanged(1, table_.RowCount() - 1);
 }
@@ -143,13 +144,12 @@ QVariant StringTableModel::data(const QModelIndex& index, int role) const {
             return CodePage::ToUnicode(*original);
         return {};
     }
-    if (index.column() == TStringTable::ColNo && problems_ &&
+    if (index.column() == TStringTable::ColNo && marked_ &&
         (role == Qt::BackgroundRole || role == Qt::ToolTipRole)) {
-        const QString problems = problems_(row);
-        if (problems.isEmpty())
+        if (!marked_(row))
             return {};
         if (role == Qt::ToolTipRole)
-            return problems;
+            return problems_ ? problems_(row) : QString();
         return QBrush(ProblemTint);
     }
     const std::string_view cell = table_.Cells(index.column(), row);

@@ -64,11 +64,13 @@ public:
     static constexpr int ReferenceColumn = TStringTable::ColCount;
     void SetReference(ReferenceText text);
     bool HasReference() const { return static_cast<bool>(reference_); }
-    // What is wrong with a table row, empty when nothing: column 0 of such a
-    // row is tinted and shows it as its tooltip.
+    // Which table rows have a problem, and what it is: column 0 of such a
+    // row is tinted and shows the messages as its tooltip (asked for only
+    // then). Both empty: no marks.
+    using RowMarked = std::function<bool(int tableRow)>;
     using RowProblems = std::function<QString(int tableRow)>;
     static const QColor ProblemTint;
-    void SetRowProblems(RowProblems problems);
+    void SetRowProblems(RowMarked marked, RowProblems problems);
     // Column 0 (and the reference column) of table rows first..last are to
     // be drawn again.
     void RowMarksChanged(int firstTableRow, int lastTableRow);
@@ -134,5 +136,6 @@ private:
     std::vector<int> shown_;       // model row -> table row, while filtered
     std::vector<int> modelRowOf_;  // table row -> model row or -1, while filtered
     ReferenceText reference_;
+    RowMarked marked_;
     RowProblems problems_;
 };

@@ -288,6 +288,16 @@ void FilterTest::commandsAimedAtHiddenRowsSaySo() {
     QCOMPARE(w.Text(2), std::string("Two"));
     QCOMPARE(w.Text(3), std::string("Hello world"));
     QCOMPARE(w.form.StatusPanelText(0), QStringLiteral("Row 2 is hidden by the filter"));
+    // The history is the whole table's: Ctrl+Z takes the Validate of row 2
+    // back, but the current row stays a shown one and the status bar says
+    // where the change was.
+    w.form.SetStatusText({});
+    w.form.StringGrid1->setFocus();
+    QTest::keyClick(w.form.StringGrid1, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(w.Text(2), std::string("Text 2"));
+    QCOMPARE(w.form.Row(), 3);
+    QCOMPARE(w.form.MemoBytes(), w.Text(3));
+    QCOMPARE(w.form.StatusPanelText(0), QStringLiteral("Row 2 is hidden by the filter"));
 }
 
 void FilterTest::importAndHistoryFollowTheShownRow() {
