@@ -43,12 +43,6 @@ bool isSpace(QChar c) {
     return u == u' ' || u == u'\t' || u == 0x00A0 || u == 0x202F;
 }
 
-// Spaces that make a doubled space between words (a tab is alignment).
-bool isWordSpace(QChar c) {
-    const char16_t u = c.unicode();
-    return u == u' ' || u == 0x00A0 || u == 0x202F;
-}
-
 bool isBreak(QChar c) { return c.unicode() == u'\r' || c.unicode() == u'\n'; }
 
 qsizetype leadingSpaces(QStringView s) {
@@ -68,45 +62,133 @@ qsizetype trailingSpaces(QStringView s) {
     return n;
 }
 
-// Runs of two or more spaces with a character other than a space or a line
-// break on both sides; first receives where the first one starts.
-int doubledSpaces(QStringView s, qsizetype* first = nullptr) {
-    int runs = 0;
+// What one pass over a text finds for the checks that look at all of it.
+struct Shape {
+    // Runs of two or more spaces (not tabs) between words: with a character
+    // other than a space or a line break on both sides.
+    int doubledSpaces = 0;
+    qsizetype firstDoubled = 0;  // where the first such run starts
+    // CR LF is one break; a lone CR or LF is one each.
+    int lineBreaks = 0;
+    // Where the first '%' or '{' stands, the earliest a placeholder can
+    // start; -1 when there is none.
+    qsizetype firstMark = -1;
+};
+
+// How the one pass sees a character.
+enum CharKind : std::uint8_t {
+    kSolid,      // neither a space nor a line break
+    kWordSpace,  // space, no-break space, narrow no-break space
+    kTab,
+    kMark,       // '%' or '{', where a placeholder may start (solid too)
+    kCr,
+    kLf,
+};
+
+constexpr std::array<std::uint8_t, 256> kKindOf = [] {
+    std::array<std::uint8_t, 256> kinds{};
+    kinds[' '] = kWordSpace;
+    kinds[0xA0] = kWordSpace;
+    kinds['\t'] = kTab;
+    kinds['%'] = kMark;
+    kinds['{'] = kMark;
+    kinds['\r'] = kCr;
+    kinds['\n'] = kLf;
+    return kinds;
+}();
+
+inline std::uint8_t kindOf(char16_t u) { return u < 0x100 ? kKindOf[u] : static_cast<std::uint8_t>(u == 0x202F ? kWordSpace : kSolid); }
+
+// Most characters of a text are letters, digits or signs that none of the
+// checks here stops at, and a space alone is nothing either: the pass skips
+// them in a tight loop (one compare for the common ASCII ones) and does its
+// work at the few others.
+inline bool isWordSpaceChar(char16_t u) { return u == u' ' || u == 0x00A0 || u == 0x202F; }
+
+// 0x26 '&' ... 0x7A 'z' holds no space, break or mark.
+inline bool quietAscii(char16_t u) { return static_cast<char16_t>(u - 0x26) < 0x7B - 0x26; }
+
+inline qsizetype skipQuiet(const char16_t* p, qsizetype i, qsizetype n) {
+    const char16_t* q = p + i;
+    const char16_t* const end = p + n;
+    for (; q != end; ++q) {
+        const char16_t u = *q;
+        if (quietAscii(u))
+            continue;
+        if (u == u' ') {
+            if (q + 1 != end && isWordSpaceChar(q[1]))
+                break;
+            continue;
+        }
+        if (kindOf(u) != kSolid)
+            break;
+    }
+    return q - p;
+}
+
+// The exact pass for doubled spaces, run only where the count below found
+// two word spaces side by side.
+void findDoubledSpaces(const char16_t* p, qsizetype n, Shape& shape) {
+    const auto solidAt = [p](qsizetype k) {
+        const std::uint8_t kind = kindOf(p[k]);
+        return kind == kSolid || kind == kMark;
+    };
     qsizetype i = 0;
-    const qsizetype n = s.size();
-    while (i < n) {
-        if (!isWordSpace(s[i])) {
+    while ((i = skipQuiet(p, i, n)) < n) {
+        if (kindOf(p[i]) != kWordSpace) {
             ++i;
             continue;
         }
-        const qsizetype start = i;
-        while (i < n && isWordSpace(s[i]))
-            ++i;
-        if (i - start >= 2 && start > 0 && i < n && !isSpace(s[start - 1]) && !isBreak(s[start - 1]) &&
-            !isSpace(s[i]) && !isBreak(s[i])) {
-            if (runs == 0 && first)
-                *first = start;
-            ++runs;
-        }
+        qsizetype end = i + 1;
+        while (end < n && kindOf(p[end]) == kWordSpace)
+            ++end;
+        if (end - i >= 2 && i > 0 && end < n && solidAt(i - 1) && solidAt(end) && shape.doubledSpaces++ == 0)
+            shape.firstDoubled = i;
+        i = end;
     }
-    return runs;
 }
 
-// CR LF is one break; a lone CR or LF is one each.
-int lineBreaks(QStringView s) {
-    int breaks = 0;
+// Counts in one loop without a branch, which the compiler can run over
+// several characters at a time; the rare texts with two spaces side by side
+// get the exact pass.
+Shape shapeOf(QStringView s) {
+    Shape shape;
+    const char16_t* p = s.utf16();
     const qsizetype n = s.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t u = s[i].unicode();
-        if (u == u'\n') {
-            ++breaks;
-        } else if (u == u'\r') {
-            ++breaks;
-            if (i + 1 < n && s[i + 1].unicode() == u'\n')
-                ++i;
+    if (n == 0)
+        return shape;
+    int breaks = 0, crlf = 0, spacePairs = 0, marks = 0;
+    // Counters as wide as the characters keep the loop's lanes as wide as
+    // they are; blocks keep them from overflowing.
+    constexpr qsizetype kBlock = 0x7FFF;
+    for (qsizetype from = 0; from + 1 < n; from += kBlock) {
+        const qsizetype to = std::min(n - 1, from + kBlock);
+        std::uint16_t blockBreaks = 0, blockCrlf = 0, blockPairs = 0, blockMarks = 0;
+        for (qsizetype i = from; i < to; ++i) {
+            const char16_t a = p[i], b = p[i + 1];
+            blockBreaks += (a == u'\r') | (a == u'\n');
+            blockCrlf += (a == u'\r') & (b == u'\n');
+            blockPairs += isWordSpaceChar(a) & isWordSpaceChar(b);
+            blockMarks += (a == u'%') | (a == u'{');
         }
+        breaks += blockBreaks;
+        crlf += blockCrlf;
+        spacePairs += blockPairs;
+        marks += blockMarks;
     }
-    return breaks;
+    const char16_t last = p[n - 1];
+    breaks += (last == u'\r') | (last == u'\n');
+    marks += (last == u'%') | (last == u'{');
+    shape.lineBreaks = breaks - crlf;
+    if (marks > 0)
+        for (qsizetype i = 0; i < n; ++i)
+            if (p[i] == u'%' || p[i] == u'{') {
+                shape.firstMark = i;
+                break;
+            }
+    if (spacePairs > 0)
+        findDoubledSpaces(p, n, shape);
+    return shape;
 }
 
 bool isDigit(QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; }
@@ -159,8 +241,13 @@ template <typename Found>
 void forEachPlaceholder(QStringView s, Found found) {
     const qsizetype n = s.size();
     qsizetype i = 0;
+    const char16_t* p = s.utf16();
     while (i < n) {
-        const char16_t u = s[i].unicode();
+        while (i < n && p[i] != u'%' && p[i] != u'{')
+            ++i;
+        if (i == n)
+            return;
+        const char16_t u = p[i];
         qsizetype len = 0;
         if (u == u'%' && i + 1 < n) {
             if (s[i + 1].unicode() == u'%')
@@ -185,9 +272,13 @@ void forEachPlaceholder(QStringView s, Found found) {
     }
 }
 
-void scanPlaceholders(QStringView s, std::vector<QStringView>& out) {
+// The placeholders of s; none can start before from (Shape::firstMark).
+void scanPlaceholders(QStringView s, std::vector<QStringView>& out, qsizetype from = 0) {
     out.clear();
-    forEachPlaceholder(s, [&](qsizetype at, qsizetype len) { out.push_back(s.mid(at, len)); });
+    if (from < 0)
+        return;
+    const QStringView rest = s.mid(from);
+    forEachPlaceholder(rest, [&](qsizetype at, qsizetype len) { out.push_back(rest.mid(at, len)); });
 }
 
 enum class Ending : std::uint8_t { None, Stop, Colon, Exclamation, Question, Ellipsis };
@@ -403,9 +494,15 @@ std::optional<GrowthLimit> ParseGrowthLimit(std::string_view text, std::string* 
     std::uint64_t value = 0;
     const auto [ptr, ec] = std::from_chars(digits.data(), end, value);
     if (digits.empty() || ec != std::errc() || ptr != end || value > kMaxGrowthValue) {
-        if (error)
-            *error = "'" + std::string(text) + "' is not a growth limit: give a percentage (50%) or a number of "
-                     "bytes (20) up to " + std::to_string(kMaxGrowthValue) + ", or none";
+        if (error) {
+            // Appended piece by piece: g++ 12 at -O3 warns wrongly of an
+            // overlap in '"x" + std::string'.
+            error->assign(1, '\'');
+            error->append(text);
+            error->append("' is not a growth limit: give a percentage (50%) or a number of bytes (20) up to ");
+            error->append(std::to_string(kMaxGrowthValue));
+            error->append(", or none");
+        }
         return std::nullopt;
     }
     limit.value = value;
@@ -438,8 +535,13 @@ int Checker::Run(const Text& text, const Text* original, std::vector<Problem>& o
     const bool empty = original && text.bytes.empty() && !original->bytes.empty();
     const bool guarded = original && (original->bytes == kGuardedText || text.bytes == kGuardedText);
 
-    if (original && !empty && !guarded) {
+    // The same bytes compare equal in every way: only the status is left.
+    const bool same = original && text.bytes == original->bytes;
+
+    if (original && !empty && !guarded && !same) {
         const QStringView o = original->shown;
+        const Shape shape = shapeOf(s);
+        const Shape originalShape = shapeOf(o);
         if (on.Has(Check::Spaces)) {
             const qsizetype lo = leadingSpaces(o), lt = leadingSpaces(s);
             if (lo != lt)
@@ -448,22 +550,17 @@ int Checker::Run(const Text& text, const Text* original, std::vector<Problem>& o
             if (to != tt)
                 add(Check::Spaces, spacesMessage("end", to, tt));
         }
-        if (on.Has(Check::DoubledSpaces)) {
-            qsizetype at = 0;
-            if (doubledSpaces(s, &at) > 0 && doubledSpaces(o) == 0)
-                add(Check::DoubledSpaces,
-                    QStringLiteral("spaces in a row after %1; the original has none").arg(quoted(wordsBefore(s, at))));
-        }
-        if (on.Has(Check::LineBreaks)) {
-            const int bo = lineBreaks(o), bt = lineBreaks(s);
-            if (bo != bt)
-                add(Check::LineBreaks, QStringLiteral("%1 in the original, %2 here")
-                                           .arg(counted(bo, "line break", "line breaks"),
-                                                bt == 0 ? QStringLiteral("none") : QString::number(bt)));
-        }
-        if (on.Has(Check::Placeholders)) {
-            scanPlaceholders(o, originalPlaceholders_);
-            scanPlaceholders(s, placeholders_);
+        if (on.Has(Check::DoubledSpaces) && shape.doubledSpaces > 0 && originalShape.doubledSpaces == 0)
+            add(Check::DoubledSpaces, QStringLiteral("spaces in a row after %1; the original has none")
+                                          .arg(quoted(wordsBefore(s, shape.firstDoubled))));
+        if (on.Has(Check::LineBreaks) && shape.lineBreaks != originalShape.lineBreaks)
+            add(Check::LineBreaks, QStringLiteral("%1 in the original, %2 here")
+                                       .arg(counted(originalShape.lineBreaks, "line break", "line breaks"),
+                                            shape.lineBreaks == 0 ? QStringLiteral("none")
+                                                                  : QString::number(shape.lineBreaks)));
+        if (on.Has(Check::Placeholders) && (shape.firstMark >= 0 || originalShape.firstMark >= 0)) {
+            scanPlaceholders(o, originalPlaceholders_, originalShape.firstMark);
+            scanPlaceholders(s, placeholders_, shape.firstMark);
             if (!sameMultiset(originalPlaceholders_, placeholders_))
                 add(Check::Placeholders, placeholdersMessage(originalPlaceholders_, placeholders_));
         }
@@ -491,9 +588,10 @@ int Checker::Run(const Text& text, const Text* original, std::vector<Problem>& o
             add(Check::Growth, message);
         }
     } else if (!original && on.Has(Check::DoubledSpaces)) {
-        qsizetype at = 0;
-        if (doubledSpaces(s, &at) > 0)
-            add(Check::DoubledSpaces, QStringLiteral("spaces in a row after %1").arg(quoted(wordsBefore(s, at))));
+        const Shape shape = shapeOf(s);
+        if (shape.doubledSpaces > 0)
+            add(Check::DoubledSpaces,
+                QStringLiteral("spaces in a row after %1").arg(quoted(wordsBefore(s, shape.firstDoubled))));
     }
 
     if (original && on.Has(Check::Guarded)) {
@@ -523,11 +621,30 @@ namespace {
 
 // Decodes into a string kept between texts, so that decoding allocates only
 // when a text is longer than every one before.
-QStringView decodeInto(const CodePage::Codec& codec, std::string_view bytes, QString& buffer) {
-    buffer.resize(static_cast<qsizetype>(bytes.size()));
-    QChar* out = buffer.data();
-    for (std::size_t i = 0; i < bytes.size(); ++i)
-        out[i] = codec.CharOf(static_cast<unsigned char>(bytes[i]));
+// Whether the code page shows the bytes 0x00-0x7F as ASCII (all offered do).
+bool keepsAscii(const CodePage::Codec& codec) {
+    for (int b = 0; b < 0x80; ++b)
+        if (codec.CharOf(static_cast<unsigned char>(b)).unicode() != b)
+            return false;
+    return true;
+}
+
+// A text of ASCII bytes only is copied wide in a loop the compiler runs over
+// several bytes at a time where the code page keeps ASCII as it is; any other
+// goes through the code page byte by byte.
+QStringView decodeInto(const CodePage::Codec& codec, bool asciiKept, std::string_view bytes, QString& buffer) {
+    const qsizetype n = static_cast<qsizetype>(bytes.size());
+    buffer.resize(n);
+    char16_t* out = reinterpret_cast<char16_t*>(buffer.data());
+    const unsigned char* in = reinterpret_cast<const unsigned char*>(bytes.data());
+    unsigned char high = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        out[i] = in[i];
+        high |= in[i];
+    }
+    if ((high & 0x80) || !asciiKept)
+        for (qsizetype i = 0; i < n; ++i)
+            out[i] = codec.CharOf(in[i]).unicode();
     return QStringView(buffer);
 }
 
@@ -544,8 +661,9 @@ ReferenceStatus statusOf(const Text& text, const Text* original) {
 ReferenceStatus CheckRow(const Checker& checker, const TStringTable& table, int row, const CodePage::Codec& codec,
                          const TStringTable* reference, int referenceRow, std::vector<Problem>& out) {
     QString textBuffer, originalBuffer;
+    const bool asciiKept = keepsAscii(codec);
     const std::string_view bytes = table.Cells(TStringTable::ColText, row);
-    const Text text{bytes, decodeInto(codec, bytes, textBuffer)};
+    const Text text{bytes, decodeInto(codec, asciiKept, bytes, textBuffer)};
     if (!reference) {
         checker.Run(text, nullptr, out);
         return ReferenceStatus::NoReference;
@@ -555,7 +673,7 @@ ReferenceStatus CheckRow(const Checker& checker, const TStringTable& table, int 
         return ReferenceStatus::MissingFromReference;
     }
     const std::string_view originalBytes = reference->Cells(TStringTable::ColText, referenceRow);
-    const Text original{originalBytes, decodeInto(codec, originalBytes, originalBuffer)};
+    const Text original{originalBytes, decodeInto(codec, asciiKept, originalBytes, originalBuffer)};
     checker.Run(text, &original, out);
     return statusOf(text, &original);
 }
@@ -573,15 +691,16 @@ TableReport CheckTable(const Checker& checker, const TStringTable& table, const 
         report.status[0] = ReferenceStatus::NoReference;
 
     QString textBuffer, originalBuffer;
+    const bool asciiKept = keepsAscii(codec);
     for (int row = 1; row < rows; ++row) {
         report.firstProblem[static_cast<std::size_t>(row)] = static_cast<std::uint32_t>(report.problems.size());
         const std::string_view bytes = table.Cells(TStringTable::ColText, row);
-        const Text text{bytes, decodeInto(codec, bytes, textBuffer)};
+        const Text text{bytes, decodeInto(codec, asciiKept, bytes, textBuffer)};
         const int referenceRow = report.withReference ? pairing->ReferenceRowOf(row) : 0;
         const std::size_t before = report.problems.size();
         if (referenceRow > 0 && referenceRow < reference->RowCount()) {
             const std::string_view originalBytes = reference->Cells(TStringTable::ColText, referenceRow);
-            const Text original{originalBytes, decodeInto(codec, originalBytes, originalBuffer)};
+            const Text original{originalBytes, decodeInto(codec, asciiKept, originalBytes, originalBuffer)};
             checker.Run(text, &original, report.problems);
             const ReferenceStatus status = statusOf(text, &original);
             report.status[static_cast<std::size_t>(row)] = status;
