@@ -28,6 +28,7 @@
 
 #include "CodePage.h"
 #include "FilterBar.h"
+#include "ReferenceColumn.h"
 #include "StringTableModel.h"
 #include "TranslationTools.h"
 #include "Unit1.h"
@@ -152,28 +153,36 @@ void BM_BareRegularExpression(benchmark::State& state) {
 }
 BENCHMARK(BM_BareRegularExpression)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-// Keeps the mean of each benchmark, then prints the two ratios.
+// Keeps the median of each benchmark, then prints the two ratios, by the
+// time on the clock and by the CPU time of the window's thread (the one to go
+// by on a machine that other work keeps busy: all of the filter's work is on
+// that thread).
 class FilterReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs)
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-                seconds_[r.run_name.function_name] = r.GetAdjustedRealTime();
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
+                real_[r.run_name.function_name] = r.GetAdjustedRealTime();
+                cpu_[r.run_name.function_name] = r.GetAdjustedCPUTime();
+            }
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        const auto ratio = [this](const char* a, const char* b) {
-            return seconds_.count(a) && seconds_.count(b) && seconds_[b] > 0 ? seconds_[a] / seconds_[b] : 0.0;
+        const auto ratio = [](std::map<std::string, double>& t, const char* a, const char* b) {
+            return t.count(a) && t.count(b) && t[b] > 0 ? t[a] / t[b] : 0.0;
         };
-        std::printf("\nFilter keystroke, plain text: %.2fx a bare pass of the matcher (bar: 2x)\n",
-                    ratio("BM_KeystrokePlain", "BM_BareMatcher"));
-        std::printf("Filter keystroke, regular expression: %.2fx a bare QRegularExpression pass (bar: 2x)\n",
-                    ratio("BM_KeystrokeRegex", "BM_BareRegularExpression"));
+        std::printf("\nFilter keystroke, plain text: %.2fx (CPU %.2fx) a bare pass of the matcher (bar: 2x)\n",
+                    ratio(real_, "BM_KeystrokePlain", "BM_BareMatcher"),
+                    ratio(cpu_, "BM_KeystrokePlain", "BM_BareMatcher"));
+        std::printf("Filter keystroke, regular expression: %.2fx (CPU %.2fx) a bare QRegularExpression pass "
+                    "(bar: 2x)\n",
+                    ratio(real_, "BM_KeystrokeRegex", "BM_BareRegularExpression"),
+                    ratio(cpu_, "BM_KeystrokeRegex", "BM_BareRegularExpression"));
     }
 
 private:
-    std::map<std::string, double> seconds_;
+    std::map<std::string, double> real_, cpu_;
 };
 
 long long ResidentBytes() {
