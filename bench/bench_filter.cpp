@@ -205,6 +205,16 @@ void ReportReferenceMemory() {
     ::malloc_trim(0);
     const long long after = ResidentBytes();
     const double size = static_cast<double>(QFileInfo(fixture().reference).size());
+    {
+        // The reference's table alone, for comparison: what the reader keeps.
+        ::malloc_trim(0);
+        const long long bare = ResidentBytes();
+        TStringTable table;
+        NullProgressDisplay none;
+        LoadDefFile(fixture().reference.toStdString(), table, none);
+        ::malloc_trim(0);
+        std::printf("(the reader's table of it alone: %.2fx)\n", (ResidentBytes() - bare) / size);
+    }
     std::printf("Opening a reference of %.1f MB adds %.1f MB resident: %.2fx its file (bar: 1.5x)\n\n", size / 1e6,
                 (after - before) / 1e6, (after - before) / size);
     f.tools->Reference()->Close();

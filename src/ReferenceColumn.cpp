@@ -62,7 +62,7 @@ void ReferenceColumn::Open(const QString& path, const std::string& fileName) {
     reference_.swap(loaded);
     path_ = path;
     open_ = true;
-    pairing_ = PairWithReference(form_.Table(), reference_);
+    Pair();
     form_.Model->SetReference([this](int row) { return Text(row); });
     label_->setText(QStringLiteral("Reference: ") + QFileInfo(path).fileName());
     label_->setToolTip(path);
@@ -93,7 +93,26 @@ void ReferenceColumn::Pair() {
     if (!open_)
         return;
     pairing_ = PairWithReference(form_.Table(), reference_);
+    // The window goes from its rows to the reference's, never back: the
+    // other direction would cost four bytes a row of the reference.
+    pairing_.tableRow = {};
+    pairing_.missingFromReference = {};
+    DropNumberCells(reference_);
     ShowCurrent();
+}
+
+void ReferenceColumn::DropNumberCells(TStringTable& table) {
+    // Reading a StringID formats the number cells of every row into the
+    // table's scratch space (some 30 bytes a row); the column shows only
+    // texts. A copy shares the file's bytes and starts without that space.
+    TStringTable fresh(table);
+    table.swap(fresh);
+}
+
+QString ReferenceColumn::StringIdText(int referenceRow) const {
+    // Read from a copy, for the reason above.
+    const TStringTable copy(reference_);
+    return QString::fromLatin1(copy.Cells(TStringTable::ColId, referenceRow));
 }
 
 void ReferenceColumn::ShowCurrent() {

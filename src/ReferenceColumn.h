@@ -30,6 +30,8 @@ public:
     bool IsOpen() const { return open_; }
     const QString& Path() const { return path_; }
     const TStringTable& Table() const { return reference_; }
+    // Which row of the reference each row shows: referenceRow and
+    // missingFromTable (the other direction is not kept).
     const ReferencePairing& Pairing() const { return pairing_; }
     // The original's text of a row of the main table; nullopt without a partner.
     std::optional<std::string_view> Text(int tableRow) const;
@@ -42,6 +44,8 @@ public:
     void Pair();
 
     CodePageInput::PlainTextEdit* Box() const { return box_; }
+    // The StringID cell of a row of the reference.
+    QString StringIdText(int referenceRow) const;
 
 signals:
     // A reference was opened or closed.
@@ -50,6 +54,7 @@ signals:
 private:
     void ShowCurrent();
     void PlaceLabel();
+    static void DropNumberCells(TStringTable& table);
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     TForm1& form_;

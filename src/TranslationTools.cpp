@@ -267,7 +267,7 @@ void TranslationTools::UpdateNumbers() {
         count = QStringLiteral("%1 strings of the original are missing here").arg(missing.size());
         QStringList ids;
         for (std::size_t i = 0; i < missing.size() && i < 5; ++i)
-            ids << QString::fromLatin1(reference_->Table().Cells(TStringTable::ColId, missing[i]));
+            ids << reference_->StringIdText(missing[i]);
         if (!ids.isEmpty())
             count += QStringLiteral(" (ID %1%2)").arg(ids.join(QStringLiteral(", ")),
                                                       missing.size() > 5 ? QStringLiteral(", \u2026") : QString());
