@@ -21,6 +21,9 @@
 #include "Unit1.h"
 
 namespace CodePageMenu {
+
+QSettings UserSettings() { return QSettings(QStringLiteral("Darvel"), QStringLiteral("DarvelEditor")); }
+
 namespace {
 
 const QString SettingsKey = QStringLiteral("codePage");

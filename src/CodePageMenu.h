@@ -34,7 +34,7 @@ std::optional<CodePage::Codec> Remembered();
 void Remember(const CodePage::Codec& codec);
 
 // The user's own settings of this program (~/.config/Darvel/DarvelEditor.conf),
-// where the code page is kept, and the other choices kept beside it.
+// where the code page and the window's other choices are kept.
 QSettings UserSettings();
 
 // The same text with each character that has a byte in `from` replaced by the

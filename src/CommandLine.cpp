@@ -13,6 +13,7 @@
 #include "Application.h"
 #include "CodePage.h"
 #include "CodePageMenu.h"
+#include "TranslationTools.h"
 #include "Unit1.h"
 
 namespace CommandLine {
@@ -111,9 +112,15 @@ Outcome Parse(const QList<QByteArray>& rawArguments) {
         QStringLiteral("Shows and types texts in the single-byte code page NAME for this run "
                        "(the default is the one last chosen in the grid's menu, else windows-1252)."),
         QStringLiteral("NAME"));
+    const QCommandLineOption reference(
+        QStringLiteral("reference"),
+        QStringLiteral("Shows the texts of the def file ORIGINAL (read-only) beside those of FILE, paired by "
+                       "StringID, and checks each text against its original."),
+        QStringLiteral("ORIGINAL"));
     parser.addOption(help);
     parser.addOption(version);
     parser.addOption(codePage);
+    parser.addOption(reference);
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("A def file to open at start."),
                                  QStringLiteral("[FILE]"));
 
@@ -144,6 +151,20 @@ Outcome Parse(const QList<QByteArray>& rawArguments) {
             return Refused(QStringLiteral("unknown code page '%1'; --help lists those offered").arg(name));
         out.options.codePage = codec->Name();
     }
+    if (parser.isSet(reference)) {
+        const QString original = parser.value(reference);
+        if (original.isEmpty())
+            return Refused(QStringLiteral("the reference's file name is empty"));
+        out.options.reference = LocalPath(original);
+        // Its own bytes: the argument after --reference, or after the "=".
+        const QString joined = QStringLiteral("--reference=");
+        for (qsizetype i = 1; i < arguments.size(); ++i) {
+            if (arguments[i] == QLatin1String("--reference") && i + 1 < arguments.size())
+                out.options.referenceName = LocalPathBytes(rawArguments[i + 1]);
+            else if (arguments[i].startsWith(joined))
+                out.options.referenceName = LocalPathBytes(rawArguments[i].mid(joined.size()));
+        }
+    }
     const QStringList files = parser.positionalArguments();
     if (files.size() > 1)
         return Refused(QStringLiteral("only one file can be opened, %1 were given").arg(files.size()));
@@ -171,7 +192,7 @@ void UseCodePage(const Options& options) {
 }
 
 void OpenWhenRunning(TForm1& form, const Options& options) {
-    if (options.file.isEmpty())
+    if (options.file.isEmpty() && options.reference.isEmpty())
         return;
     // Queued behind the window's first showing: the file loads in the shown
     // window, before the splash comes up over it; a box it raises comes
@@ -180,10 +201,13 @@ void OpenWhenRunning(TForm1& form, const Options& options) {
         if (!form)
             return;
         try {
-            form->OpenNamedFile(options.file, options.fileName);
+            if (!options.file.isEmpty())
+                form->OpenNamedFile(options.file, options.fileName);
         } catch (...) {
             DarvelApplication::ShowCurrentError(form.data());
         }
+        if (!options.reference.isEmpty())
+            form->tools->OpenNamedReference(options.reference, options.referenceName);
     });
 }
 

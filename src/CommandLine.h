@@ -10,13 +10,15 @@
 
 class TForm1;
 
-// The program's command line: DarvelEditor [--codepage NAME] [FILE].
+// The program's command line: DarvelEditor [--codepage NAME] [--reference ORIGINAL] [FILE].
 namespace CommandLine {
 
 struct Options {
     QString file;          // an absolute path as shown, or empty
     QString codePage;      // the code page's own name (e.g. "windows-1251"), or empty
     std::string fileName;  // file in its own bytes, by which the file is opened
+    QString reference;          // the original to show beside the texts, as file is shown, or empty
+    std::string referenceName;  // reference in its own bytes
 };
 
 struct Outcome {
@@ -44,7 +46,8 @@ bool MayHoldToolkitOptions(const QStringList& arguments);
 void UseCodePage(const Options& options);
 
 // Opens the file named on the command line once the event loop runs, exactly
-// as Open would after the dialog; its errors show in the program's boxes.
+// as Open would after the dialog, and then the reference named; their errors
+// show in the program's boxes.
 void OpenWhenRunning(TForm1& form, const Options& options);
 
 }  // namespace CommandLine

@@ -75,8 +75,8 @@ TStringGrid::TStringGrid(QWidget* parent) : QTableView(parent) {
     });
     connect(fixed_->verticalScrollBar(), &QScrollBar::valueChanged, verticalScrollBar(), &QScrollBar::setValue);
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section, int, int newSize) {
-        if (section == TextColumn && newSize > 0)
-            widths_[TextColumn] = newSize;
+        if ((section == TextColumn || section == ReferenceColumn) && newSize > 0)
+            widths_[section] = newSize;
     });
 }
 
@@ -108,19 +108,45 @@ void TStringGrid::SetModel(StringTableModel* model) {
 void TStringGrid::SetColumnWidth(int column, int width) {
     if (column < 0 || column > TextColumn)
         return;
-    widths_[column] = std::max(width, 0);
+    width = std::max(width, 0);
+    // Beside a reference, the room of the text column is shared with it.
+    if (column == TextColumn && ReferenceShown() && width > 1) {
+        widths_[ReferenceColumn] = width / 2;
+        width -= width / 2;
+    }
+    widths_[column] = width;
     ApplyWidths();
 }
 
 int TStringGrid::ColumnWidth(int column) const {
-    if (column < 0 || column > TextColumn)
+    if (column < 0 || column > ReferenceColumn)
         return 0;
     return widths_[column];
 }
 
+bool TStringGrid::ReferenceShown() const { return model_ && model_->columnCount() > ReferenceColumn; }
+
 void TStringGrid::ApplyWidths() {
     if (!model_)
         return;
+    // A reference coming takes half the text column's room; going, it gives
+    // it back.
+    if (ReferenceShown() && widths_[ReferenceColumn] == 0) {
+        widths_[ReferenceColumn] = widths_[TextColumn] / 2;
+        widths_[TextColumn] -= widths_[ReferenceColumn];
+    } else if (!ReferenceShown() && widths_[ReferenceColumn] > 0) {
+        widths_[TextColumn] += widths_[ReferenceColumn];
+        widths_[ReferenceColumn] = 0;
+    }
+    if (ReferenceShown()) {
+        // Read before the text, right of the fixed columns.
+        QHeaderView* header = horizontalHeader();
+        if (header->visualIndex(ReferenceColumn) != TextColumn)
+            header->moveSection(header->visualIndex(ReferenceColumn), TextColumn);
+        header->setSectionResizeMode(ReferenceColumn, QHeaderView::Interactive);
+        setColumnWidth(ReferenceColumn, widths_[ReferenceColumn]);
+        fixed_->setColumnHidden(ReferenceColumn, true);
+    }
     for (int c = 0; c <= TextColumn; ++c) {
         const bool hidden = widths_[c] == 0;
         setColumnHidden(c, hidden);
@@ -167,25 +193,26 @@ void TStringGrid::scrollTo(const QModelIndex& index, ScrollHint hint) {
 
 int TStringGrid::CurrentRow() const {
     const QModelIndex i = currentIndex();
-    return i.isValid() ? StringTableModel::TableRow(i.row()) : 0;
+    return i.isValid() && model_ ? model_->TableRowAt(i.row()) : 0;
 }
 
 void TStringGrid::MoveTo(int tableRow) {
-    if (!model_ || tableRow < 1 || tableRow > model_->rowCount())
+    const int m = model_ ? model_->ModelRowOf(tableRow) : -1;
+    if (m < 0)
         return;
-    const QModelIndex i = model_->index(StringTableModel::ModelRow(tableRow), TextColumn);
+    const QModelIndex i = model_->index(m, TextColumn);
     selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect);
     anchorRow_ = tableRow;
     scrollTo(i);
 }
 
 void TStringGrid::MoveBy(int tableRow, bool extend) {
-    if (!extend || anchorRow_ < 1 || anchorRow_ > model_->rowCount()) {
+    if (!extend || !model_->IsShown(anchorRow_)) {
         MoveTo(tableRow);
         return;
     }
-    const QModelIndex i = model_->index(StringTableModel::ModelRow(tableRow), TextColumn);
-    const QModelIndex a = model_->index(StringTableModel::ModelRow(anchorRow_), TextColumn);
+    const QModelIndex i = model_->index(model_->ModelRowOf(tableRow), TextColumn);
+    const QModelIndex a = model_->index(model_->ModelRowOf(anchorRow_), TextColumn);
     selectionModel()->setCurrentIndex(i, QItemSelectionModel::NoUpdate);
     selectionModel()->select(QItemSelection(a, i), QItemSelectionModel::ClearAndSelect);
     scrollTo(i);
@@ -195,7 +222,7 @@ int TStringGrid::VisibleRows() const { return std::max(1, viewport()->height() /
 
 int TStringGrid::TopRow() const {
     const int r = rowAt(0);
-    return r < 0 ? 1 : StringTableModel::TableRow(r);
+    return r < 0 ? 0 : r;
 }
 
 int TStringGrid::EditorRow() const { return editor_ ? CurrentRow() : 0; }
@@ -220,7 +247,7 @@ bool TStringGrid::StartEditor(EditStart how, QKeyEvent* typed, bool warnIfGuarde
     if (!editor_) {
         if (!EditAllowed(row, warnIfGuarded))
             return false;
-        const QModelIndex i = model_->index(StringTableModel::ModelRow(row), TextColumn);
+        const QModelIndex i = model_->index(model_->ModelRowOf(row), TextColumn);
         if (!edit(i, QAbstractItemView::AllEditTriggers, nullptr) || !editor_)
             return false;
         if (how == EditStart::CaretAtEnd) {
@@ -268,7 +295,10 @@ void TStringGrid::keyPressEvent(QKeyEvent* event) {
     }
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
     const bool shift = event->modifiers() & Qt::ShiftModifier;
-    int target = cur;
+    // Moves count in shown rows (model rows): with a filter, Down goes to the
+    // next row shown, not to the next row of the table.
+    const int curShown = model_->ModelRowOf(cur);
+    int target = curShown;
     switch (event->key()) {
     case Qt::Key_Up:
         if (ctrl) {
@@ -276,7 +306,7 @@ void TStringGrid::keyPressEvent(QKeyEvent* event) {
             event->accept();
             return;
         }
-        target = cur - 1;
+        target = curShown - 1;
         break;
     case Qt::Key_Down:
         if (ctrl) {
@@ -284,13 +314,13 @@ void TStringGrid::keyPressEvent(QKeyEvent* event) {
             event->accept();
             return;
         }
-        target = cur + 1;
+        target = curShown + 1;
         break;
     case Qt::Key_PageUp:
-        target = ctrl ? TopRow() : cur - VisibleRows();
+        target = ctrl ? TopRow() : curShown - VisibleRows();
         break;
     case Qt::Key_PageDown:
-        target = ctrl ? TopRow() + VisibleRows() - 1 : cur + VisibleRows();
+        target = ctrl ? TopRow() + VisibleRows() - 1 : curShown + VisibleRows();
         break;
     case Qt::Key_Home:
     case Qt::Key_End:
@@ -298,7 +328,7 @@ void TStringGrid::keyPressEvent(QKeyEvent* event) {
             event->accept();  // only the text column can be current
             return;
         }
-        target = event->key() == Qt::Key_Home ? 1 : rows;
+        target = event->key() == Qt::Key_Home ? 0 : rows - 1;
         break;
     case Qt::Key_Left:
     case Qt::Key_Right:
@@ -332,11 +362,12 @@ void TStringGrid::keyPressEvent(QKeyEvent* event) {
     }
     }
     event->accept();
-    target = std::clamp(target, 1, rows);
-    if (target == cur)
+    target = std::clamp(target, 0, rows - 1);
+    if (target == curShown)
         return;
-    MoveBy(target, shift);
-    emit RowEntered(target);
+    const int targetRow = model_->TableRowAt(target);
+    MoveBy(targetRow, shift);
+    emit RowEntered(targetRow);
 }
 
 void TStringGrid::mousePressEvent(QMouseEvent* event) {
@@ -345,12 +376,14 @@ void TStringGrid::mousePressEvent(QMouseEvent* event) {
         return;
     }
     const QModelIndex i = indexAt(event->position().toPoint());
-    if (!i.isValid() || i.column() != TextColumn) {
+    // The reference column beside the text takes a press as its row's text
+    // cell would.
+    if (!i.isValid() || (i.column() != TextColumn && i.column() != StringTableModel::ReferenceColumn)) {
         event->accept();
         return;
     }
     setFocus(Qt::MouseFocusReason);
-    const int row = StringTableModel::TableRow(i.row());
+    const int row = model_->TableRowAt(i.row());
     if (row == CurrentRow()) {
         emit CurrentCellPressed(row);
         return;
@@ -369,7 +402,7 @@ void TStringGrid::mouseDoubleClickEvent(QMouseEvent* event) {
     const QModelIndex i = indexAt(event->position().toPoint());
     if (!i.isValid() || i.column() != TextColumn)
         return;
-    if (StringTableModel::TableRow(i.row()) == CurrentRow() && !editor_)
+    if (model_->TableRowAt(i.row()) == CurrentRow() && !editor_)
         StartEditor(EditStart::SelectAll, nullptr, false);
 }
 
@@ -394,11 +427,13 @@ void TStringGrid::wheelEvent(QWheelEvent* event) {
     wheelRemainder_ -= steps * 120;
     if (steps == 0)
         return;
-    const int target = std::clamp(cur - steps, 1, rows);
-    if (target == cur)
+    const int curShown = model_->ModelRowOf(cur);
+    const int target = std::clamp(curShown - steps, 0, rows - 1);
+    if (target == curShown)
         return;
-    MoveTo(target);
-    emit RowEntered(target);
+    const int targetRow = model_->TableRowAt(target);
+    MoveTo(targetRow);
+    emit RowEntered(targetRow);
 }
 
 // Presses on the fixed columns do nothing; the wheel and the popup menu work
@@ -451,7 +486,7 @@ QWidget* TextCellDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
             return;
         // Whatever put the guarded text into the cell (the import, Validate,
         // typing here), it stays: the editor shows the cell again, then warns.
-        const int row = StringTableModel::TableRow(cell.row());
+        const int row = grid_->Model()->TableRowAt(cell.row());
         if (!grid_->EditAllowed(row, false)) {
             editor->setText(LineBreaks::ToLine(cell.data(Qt::EditRole).toString()));
             grid_->EditAllowed(row, true);
@@ -480,7 +515,7 @@ void TextCellDelegate::setEditorData(QWidget* editor, const QModelIndex& index) 
     line->setProperty(filled, true);
     if (line->text() != text)
         line->setText(text);
-    grid_->EditorTookText(StringTableModel::TableRow(index.row()));
+    grid_->EditorTookText(grid_->Model()->TableRowAt(index.row()));
 }
 
 void TextCellDelegate::setModelData(QWidget*, QAbstractItemModel*, const QModelIndex&) const {}

@@ -23,6 +23,9 @@ class TStringGrid : public QTableView {
 public:
     static constexpr int RowHeight = 17;
     static constexpr int TextColumn = 3;
+    // The original's text, shown before the text column while a reference
+    // is open (StringTableModel::ReferenceColumn).
+    static constexpr int ReferenceColumn = 4;
 
     // Rows and header row 17 pixels high, no row numbers, header sections
     // that neither move nor react to presses, no wrapping, no editing by the
@@ -38,9 +41,11 @@ public:
     QTableView* FixedView() const { return fixed_; }
 
     // Column widths; 0 hides a column. The text column (3) is the only one
-    // the user can resize.
+    // the user can resize, and the reference column beside it while shown:
+    // the text column's width is then shared between the two.
     void SetColumnWidth(int column, int width);
     int ColumnWidth(int column) const;
+    bool ReferenceShown() const;
 
     // The current table row, 0 when the table has no string row.
     int CurrentRow() const;
@@ -121,7 +126,7 @@ private:
     std::function<void(int)> editorTakesText_;
     int wheelRemainder_ = 0;
     int anchorRow_ = 0;
-    int widths_[4] = {55, 64, 64, 349};
+    int widths_[5] = {55, 64, 64, 349, 0};
 };
 
 // Shows a text cell on one line: its line breaks as the marks of LineBreaks

@@ -43,6 +43,7 @@
 #include "ReplaceWindow.h"
 #include "SpellingController.h"
 #include "StringTableModel.h"
+#include "TranslationTools.h"
 #include "Unit2.h"
 #include "Unit3.h"
 #include "Unit4.h"
@@ -158,6 +159,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     BuildDialogs();
     BuildHistory();
     SpellCheck = new SpellingController(this);
+    tools = new TranslationTools(*this);
 
     // The clock.
     Timer1 = new QTimer(this);
@@ -324,8 +326,7 @@ void TForm1::BuildGridPanel() {
     connect(Model, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
                 if (topLeft.column() <= TStringTable::ColText && bottomRight.column() >= TStringTable::ColText)
-                    FollowIfTextChanged(StringTableModel::TableRow(topLeft.row()),
-                                        StringTableModel::TableRow(bottomRight.row()));
+                    FollowIfTextChanged(Model->TableRowAt(topLeft.row()), Model->TableRowAt(bottomRight.row()));
             });
 
     PopupMenu1 = new QMenu(this);
@@ -534,9 +535,15 @@ void TForm1::SetRow(int row) {
         throw std::out_of_range("Grid index out of range");
     if (row == Row())
         return;
+    if (!RowShown(row)) {
+        tools->RowHidden(row);
+        return;
+    }
     StringGrid1->MoveTo(row);
     StringGrid1Click();
 }
+
+bool TForm1::RowShown(int row) const { return Model->IsShown(row); }
 
 void TForm1::SetStatusText(const std::string& text) { sbPanels[0]->setText(CodePage::ToUnicode(text)); }
 
@@ -613,8 +620,12 @@ void TForm1::SetTexts(const RowTexts& texts) {
     // The box follows its row when that row's text changed.
     Model->TextsChanged(first, last);
     if (showingStep_ && first != Row()) {
-        StringGrid1->MoveTo(first);
-        FollowCurrentText();
+        if (RowShown(first)) {
+            StringGrid1->MoveTo(first);
+            FollowCurrentText();
+        } else {
+            tools->RowHidden(first);
+        }
     }
 }
 
@@ -680,6 +691,8 @@ void TForm1::ShowReplaceWindow() {
         // repaints every cell) make its preview again.
         connect(Model, &QAbstractItemModel::dataChanged, replaceWindow_, &ReplaceWindow::TableChanged);
         connect(Model, &QAbstractItemModel::modelReset, replaceWindow_, &ReplaceWindow::TableChanged);
+        // Rows hidden by the filter change without a view hearing of it.
+        connect(Model, &StringTableModel::TextsWritten, replaceWindow_, &ReplaceWindow::TableChanged);
     }
     if (replaceWindow_->isMinimized())
         replaceWindow_->showNormal();
@@ -885,6 +898,11 @@ void TForm1::SpeedButton6Click() {
 }
 
 void TForm1::SpeedButton7Click() {
+    // Undo writes into the row it names: never into one the grid hides.
+    if (undoRow_ >= 1 && undoRow_ < table_.RowCount() && !RowShown(undoRow_)) {
+        tools->RowHidden(undoRow_);
+        return;
+    }
     SetRow(undoRow_);
     FinishCellEdit();
     // The box takes the undo text below, as a change of its own (which the
@@ -1062,7 +1080,10 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     }
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
-        // Esc anywhere in this window closes it (FormKeyPress).
+        // Esc in the filter bar clears it; anywhere else in this window it
+        // closes the window (FormKeyPress).
+        if (key->key() == Qt::Key_Escape && tools && tools->TakesEscape(watched))
+            return true;
         if (key->key() == Qt::Key_Escape && watched->isWidgetType() &&
             static_cast<QWidget*>(watched)->window() == this) {
             close();

@@ -31,6 +31,7 @@ class StringTableModel;
 class TStringGrid;
 class TGauge;
 class TMainProgress;
+class TranslationTools;
 
 class TfrmSearch;
 class TForm3;
@@ -172,6 +173,10 @@ public:
     // Spell checking: "Spelling" and "Check spelling of all texts…" in
     // PopupMenu1, the underline in Memo1 and the cell editor (off at first).
     SpellingController* SpellCheck = nullptr;
+    // The filter bar, the reference column and the marks of the checks.
+    TranslationTools* tools = nullptr;
+    // Whether the grid shows the table row (a filter may hide it).
+    bool RowShown(int row) const;
 
 public slots:
     void SpeedButton4Click();  // Open
@@ -212,6 +217,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    friend class TranslationTools;
     // A command that fails ends in the default error box.
     void RunCommand(const std::function<void()>& command);
     void ConnectCommand(QToolButton* button, void (TForm1::*command)());

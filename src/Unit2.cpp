@@ -149,7 +149,20 @@ void TfrmSearch::SearchOnward() {
     request.caseSensitive = CheckBox2->isChecked();
     request.from = RadioGroup2->ItemIndex() == static_cast<int>(SearchFrom::Cursor) ? SearchFrom::Cursor
                                                                                     : SearchFrom::FirstLine;
-    const SearchOutcome outcome = ::SearchOnward(form1_->Table(), request, form1_->Row(), position_);
+    SearchOutcome outcome = ::SearchOnward(form1_->Table(), request, form1_->Row(), position_);
+    // Only the rows the grid shows are searched: a match the filter hides is
+    // passed over.
+    const int last = form1_->Table().StringCount();
+    while (outcome.Found() && !form1_->RowShown(outcome.row)) {
+        if (outcome.row >= last) {
+            // (A search from the last row would start over at the first.)
+            outcome.row = 0;
+            outcome.position = last + 1;
+            break;
+        }
+        request.from = SearchFrom::FirstLine;
+        outcome = ::SearchOnward(form1_->Table(), request, 0, outcome.row);
+    }
 
     // A StringNo text comes back padded, as the ordinals are shown.
     if (outcome.text != request.text)

@@ -111,6 +111,35 @@ class DesktopRoads(unittest.TestCase):
         self.assertEqual(read_def(saved), [(1, hello), (2, world), (3, b"EndOfFile!")])
         self.assert_alive()
 
+    def test_reference_filter_and_fix_under_openbox(self):
+        original = [(1, b"Open the file"), (2, b"Save %s as %d"), (3, b"Close the window."), (4, b"Print"),
+                    (5, b"Quit"), (6, b"EndOfFile!")]
+        translated = [(1, b"Ouvrir le fichier"), (2, b"Enregistrer %s"), (3, b"Fermer la fen\xeatre"),
+                      (4, b"Print"), (5, b"Quitter"), (6, b"EndOfFile!")]
+        self.start_with("--reference", self.write_def("en.def", original), self.write_def("fr.def", translated))
+        # Ctrl+F: the filter bar takes the keys; "er" leaves rows 1, 2, 3 and 5.
+        self.d.key(self.main, "ctrl+f")
+        self.d.type_focused("er")
+        # F8: the first row with a problem (row 2 lost a placeholder; row 3
+        # its full stop).
+        self.d.key_focused("F8")
+        time.sleep(0.5)
+        shot = os.environ.get("DARVEL_SCREENSHOT")
+        if shot:
+            self.d.screenshot(shot)
+        # The editor box, right of the reference box, holds row 2's text:
+        # the missing placeholder typed at its end, then Validate.
+        self.d.click(self.main, MEMO[0] + 260, MEMO[1])
+        self.d.key(self.main, "ctrl+End")
+        self.d.type(self.main, " sous %d")
+        self.d.click(self.main, *VALIDATE)
+        saved = self.save_as(os.path.join(self.work, "fixed.def"))
+        want = list(translated)
+        want[1] = (2, b"Enregistrer %s sous %d")
+        self.assertEqual(read_def(saved), want)
+        self.assertEqual(saved, def_bytes(want))
+        self.assert_alive()
+
     def test_open_to_texts_painted_under_openbox(self):
         """How long a person waits for a large file: from Enter in the Open
         dialog until the grid shows the file's texts as it finally does. A

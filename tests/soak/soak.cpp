@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A long random walk over the real windows, offscreen: clicks on any cell,
 // keys, typing, Validate, Undo, searches, column switches, resizes, opens of
-// good and broken files, imports and saves. After every step it checks what
+// good and broken files, imports, saves and the filter turned on and off. After every step it checks what
 // must always hold:
 //   - the main table holds exactly what the last successfully opened file
 //     held, apart from the edits made since (its row count never changes);
 //   - a saved file reads back to the table shown (the bytes the reader drops
 //     aside, positions laid out afresh);
-//   - the current row is a string row;
+//   - the current row is a string row the grid shows (a filter may show
+//     only some rows, or none: then there is no current row);
 //   - Validate never writes a text the user did not see in the editor box:
 //     whenever no typing in the box is pending, the box shows the current
 //     row's text, whatever wrote that text (the in-place editor, the import,
@@ -36,6 +37,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QHeaderView>
@@ -57,6 +59,7 @@
 #include "MainWindowGrid.h"
 #include "Modal.h"
 #include "ReplaceWindow.h"
+#include "StringTableModel.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit3.h"
@@ -150,9 +153,9 @@ public:
         std::printf("soak: done, seed %" PRIu64 ", %ld steps, %d opens, %d saves checked, %d imports, %d searches, "
                     "%d errors shown, %d keys into the in-place editor (%d Tab/Shift+Tab), %d questions before "
                     "Open (%d kept the edits), %d long texts edited in place, %d replaces, %d undos, %d redos, "
-                    "%d histories undone and redone\n",
+                    "%d histories undone and redone, %d filters\n",
                     seed_, steps_, opens_, saves_, imports_, searches_, errors_, editorKeys_, editorTabs_,
-                    openQuestions_, openKept_, longEdited_, replaces_, undos_, redos_, roundTrips_);
+                    openQuestions_, openKept_, longEdited_, replaces_, undos_, redos_, roundTrips_, filters_);
         delete import_;
         delete form3_;
         delete search_;
@@ -306,6 +309,11 @@ private:
     }
 
     void Act() {
+        // One step in twenty: the filter above the grid on, changed or off.
+        if (Pick(1, 100) <= 5) {
+            Filter();
+            return;
+        }
         // One step in seven: the history's commands or find & replace.
         const int h = Pick(1, 100);
         if (h <= 14) {
@@ -678,6 +686,37 @@ private:
             item->trigger();
     }
 
+    // Ctrl+F and a text or a status typed, or Esc in the bar.
+    void Filter() {
+        auto* edit = Find<QLineEdit>(form1_, "filterEdit");
+        auto* status = Find<QComboBox>(form1_, "filterStatus");
+        if (!edit || !status)
+            fail(seed_, step_, "the filter bar is missing");
+        if (edit->isVisible() && Chance(40)) {
+            QTest::keyClick(edit, Qt::Key_Escape);
+            ++filters_;
+            return;
+        }
+        QTest::keyClick(form1_->isActiveWindow() && QApplication::focusWidget() ? QApplication::focusWidget() : grid_,
+                        Qt::Key_F, Qt::ControlModifier);
+        if (!edit->isVisible())
+            return;  // no file open yet
+        if (Chance(70)) {
+            edit->selectAll();
+            QString text;
+            for (int n = Pick(0, 2); n > 0; --n)
+                text += QChar(Pick('a', 'z'));
+            if (text.isEmpty())
+                QTest::keyClick(edit, Qt::Key_Delete);
+            else
+                QTest::keyClicks(edit, text);
+        } else {
+            // All, changed since opened or empty (the others need a reference).
+            status->setCurrentIndex(Pick(0, 2));
+        }
+        ++filters_;
+    }
+
     void Resize() { form1_->resize(Pick(400, 1300), Pick(300, 900)); }
 
     void Open() {
@@ -810,8 +849,12 @@ private:
                 if (t.Cells(c, r) != shown_.Cells(c, r))
                     fail(seed_, step_, "cell (" + std::to_string(c) + ", " + std::to_string(r) +
                                            ") changed: it may only change through an open");
-        if (t.RowCount() > 1 && (form1_->Row() < 1 || form1_->Row() >= t.RowCount()))
+        // With a filter that shows no row there is no current row.
+        const bool noneShown = form1_->Model->rowCount() == 0;
+        if (t.RowCount() > 1 && !noneShown && (form1_->Row() < 1 || form1_->Row() >= t.RowCount()))
             fail(seed_, step_, "the current row " + std::to_string(form1_->Row()) + " is not a string row");
+        if (form1_->Row() != 0 && !form1_->RowShown(form1_->Row()))
+            fail(seed_, step_, "the current row " + std::to_string(form1_->Row()) + " is hidden by the filter");
         // Texts change through editing and the import, but never take a NUL
         // or a byte the reader would drop.
         for (int r = 1; r < t.RowCount(); ++r)
@@ -877,7 +920,7 @@ private:
     TStringGrid* grid_ = nullptr;
     QWidget* memo_ = nullptr;
     QUndoStack* history_ = nullptr;
-    int replaces_ = 0, undos_ = 0, redos_ = 0, roundTrips_ = 0;
+    int replaces_ = 0, undos_ = 0, redos_ = 0, roundTrips_ = 0, filters_ = 0;
     TStringTable shown_;
     bool loaded_ = false;
     int opens_ = 0, saves_ = 0, imports_ = 0, searches_ = 0, errors_ = 0, questions_ = 0, restarts_ = 0;

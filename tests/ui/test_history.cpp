@@ -187,7 +187,8 @@ void TestHistory::historyCommandsAndMenu() {
     QVERIFY(!form.FindReplaceWindow());
 
     // The popup menu's items keep their places; the new ones follow a
-    // separator (spell checking's items come after them: test_spelling).
+    // separator (the filter's, the reference's and spell checking's items
+    // follow them: test_filter, test_reference, test_spelling).
     const QList<QAction*> items = form.PopupMenu1->actions();
     QVERIFY(items.size() >= 9);
     QCOMPARE(items[0], form.ShowStringNo1);

@@ -168,7 +168,9 @@ void OpenThroughWindow(TForm1& form, ModalScript& script, const QString& path) {
 namespace {
 void PressCell(TForm1& form, int tableRow, int column) {
     TStringGrid* grid = form.StringGrid1;
-    const QModelIndex text = grid->model()->index(StringTableModel::ModelRow(tableRow), TStringGrid::TextColumn);
+    // The model row the grid shows the table row at (a filter may show only some).
+    const int shownRow = grid->Model()->ModelRowOf(tableRow);
+    const QModelIndex text = grid->model()->index(shownRow, TStringGrid::TextColumn);
     grid->scrollTo(text);
     if (column == TStringGrid::TextColumn) {
         QTest::mousePress(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->visualRect(text).center());
@@ -176,7 +178,7 @@ void PressCell(TForm1& form, int tableRow, int column) {
         return;
     }
     QTableView* fixed = grid->FixedView();
-    const QModelIndex cell = fixed->model()->index(StringTableModel::ModelRow(tableRow), column);
+    const QModelIndex cell = fixed->model()->index(shownRow, column);
     QTest::mousePress(fixed->viewport(), Qt::LeftButton, Qt::NoModifier, fixed->visualRect(cell).center());
     QTest::mouseRelease(fixed->viewport(), Qt::LeftButton, Qt::NoModifier, fixed->visualRect(cell).center());
 }
