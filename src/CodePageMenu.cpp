@@ -88,8 +88,6 @@ void RecodeMemo(CodePageInput::PlainTextEdit* memo, const CodePage::Codec& from,
 
 }  // namespace
 
-QSettings UserSettings() { return QSettings(QStringLiteral("Darvel"), QStringLiteral("DarvelEditor")); }
-
 QString Recode(const QString& text, const CodePage::Codec& from, const CodePage::Codec& to) {
     QString out = text;
     for (QChar& ch : out) {
