@@ -158,8 +158,10 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     setCentralWidget(central);
     BuildDialogs();
     BuildHistory();
-    SpellCheck = new SpellingController(this);
+    // The popup menu's items in this order: the filter's and the reference's,
+    // then spell checking's at the end.
     tools = new TranslationTools(*this);
+    SpellCheck = new SpellingController(this);
 
     // The clock.
     Timer1 = new QTimer(this);
