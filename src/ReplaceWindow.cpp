@@ -493,6 +493,11 @@ void ReplaceWindow::ShowFieldError(QLineEdit* field, QLabel* label,
     label->show();
 }
 
+void ReplaceWindow::SetRowScope(std::function<bool(int row)> inScope) {
+    inScope_ = std::move(inScope);
+    TableChanged();
+}
+
 void ReplaceWindow::StartPreview() {
     StopPreview();
     if (!keepTicks_)
@@ -517,7 +522,7 @@ void ReplaceWindow::StartPreview() {
         UpdateApply();
         return;
     }
-    run_ = std::make_unique<TableReplace::Run>(table_, matcher, replacement, *rows, *codec_);
+    run_ = std::make_unique<TableReplace::Run>(table_, matcher, replacement, *rows, *codec_, false, inScope_);
     ContinuePreview();
 }
 
@@ -584,6 +589,8 @@ void ReplaceWindow::ShowSummary() {
             text += QStringLiteral("; %1 not changed (below)").arg(refusals);
         text += QLatin1Char('.');
     }
+    if (inScope_)
+        text += QStringLiteral(" Only the rows the filter shows.");
     summaryLabel->setText(notice + text);
 }
 

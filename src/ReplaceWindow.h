@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,6 +41,10 @@ public:
     // parent.
     explicit ReplaceWindow(const TStringTable& table, QWidget* parent = nullptr);
     ~ReplaceWindow() override;
+
+    // Which table rows a replace may change: those the grid shows while a
+    // filter hides some. Empty: every row. The preview is made again.
+    void SetRowScope(std::function<bool(int row)> inScope);
 
     // Whether the preview is complete and made from the fields and the table
     // as they are.
@@ -104,6 +109,7 @@ private:
     QTimer* pause_ = nullptr;  // the pause after typing
     QTimer* slice_ = nullptr;  // the next slice of rows
     std::unique_ptr<TableReplace::Run> run_;
+    std::function<bool(int)> inScope_;
     std::optional<CodePage::Codec> codec_;  // of the preview being made or shown
     bool ready_ = false;
     bool fieldsValid_ = false;

@@ -695,6 +695,14 @@ void TForm1::ShowReplaceWindow() {
         connect(Model, &QAbstractItemModel::modelReset, replaceWindow_, &ReplaceWindow::TableChanged);
         // Rows hidden by the filter change without a view hearing of it.
         connect(Model, &StringTableModel::TextsWritten, replaceWindow_, &ReplaceWindow::TableChanged);
+        // While a filter hides rows, a replace looks at the rows shown only.
+        const auto followFilter = [this] {
+            replaceWindow_->SetRowScope(Model->IsFiltered()
+                                            ? std::function<bool(int)>([this](int row) { return Model->IsShown(row); })
+                                            : std::function<bool(int)>());
+        };
+        connect(Model, &QAbstractItemModel::modelReset, replaceWindow_, followFilter);
+        followFilter();
     }
     if (replaceWindow_->isMinimized())
         replaceWindow_->showNormal();

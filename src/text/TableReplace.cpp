@@ -42,11 +42,13 @@ QString DescribeCharacters(const QString& characters) {
 }
 
 Run::Run(const TStringTable& table, TextMatch::Matcher matcher, TextMatch::Replacement replacement,
-         TextMatch::StringIdFilter rows, const CodePage::Codec& codec, bool lossy)
+         TextMatch::StringIdFilter rows, const CodePage::Codec& codec, bool lossy,
+         std::function<bool(int)> inScope)
     : table_(table),
       matcher_(std::move(matcher)),
       replacement_(std::move(replacement)),
       rows_(std::move(rows)),
+      inScope_(std::move(inScope)),
       codec_(codec) {
     if (!matcher_.IsActive() || !replacement_.IsValid()) {
         next_ = table_.RowCount();
@@ -130,6 +132,8 @@ struct Run::ByteOut {
 };
 
 void Run::LookAt(int row) {
+    if (inScope_ && !inScope_(row))
+        return;
     if (!rows_.TakesAll()) {
         int id = 0;
         if (!TryStringIdOf(table_.Cells(TStringTable::ColId, row), id) || !rows_.Contains(id))

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,7 +46,7 @@ struct Preview {
     std::vector<Refusal> refusals;  // in row order
     std::vector<TextMatch::ReplacedSpan> spans;
     int replacements = 0;  // in the changed rows
-    int rowsSearched = 0;  // rows the StringID filter let in
+    int rowsSearched = 0;  // rows the StringID filter and the row scope let in
 };
 
 // The characters of a refusal, for a message: "U+0416 'Ж'", a blank between
@@ -59,8 +60,11 @@ class Run {
 public:
     // lossy: a character the code page cannot hold or the reader would drop
     // becomes '?' instead of refusing its row.
+    // inScope, when given, tells which table rows take part at all (the rows
+    // a filter of the grid shows); the StringID filter then narrows them.
     Run(const TStringTable& table, TextMatch::Matcher matcher, TextMatch::Replacement replacement,
-        TextMatch::StringIdFilter rows, const CodePage::Codec& codec, bool lossy = false);
+        TextMatch::StringIdFilter rows, const CodePage::Codec& codec, bool lossy = false,
+        std::function<bool(int row)> inScope = {});
 
     // Looks at up to maxRows more rows; false once every row is done.
     bool Step(int maxRows);
@@ -88,6 +92,7 @@ private:
     TextMatch::Matcher matcher_;
     TextMatch::Replacement replacement_;
     TextMatch::StringIdFilter rows_;
+    std::function<bool(int)> inScope_;
     const CodePage::Codec& codec_;
     std::vector<EncodedPiece> pieces_;
     QString decoded_;  // reused for every row

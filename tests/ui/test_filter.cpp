@@ -11,12 +11,14 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QToolButton>
 #include <QUndoStack>
 #include <QtTest>
 
 #include "FilterBar.h"
 #include "MainWindowGrid.h"
+#include "ReplaceWindow.h"
 #include "StringTableModel.h"
 #include "TranslationTools.h"
 #include "Unit1.h"
@@ -99,6 +101,7 @@ private slots:
     void brokenExpressionKeepsTheRows();
     void editingCommandsActOnTheShownRow();
     void searchWindowSearchesShownRowsOnly();
+    void replaceChangesShownRowsOnly();
     void commandsAimedAtHiddenRowsSaySo();
     void importAndHistoryFollowTheShownRow();
 };
@@ -265,6 +268,32 @@ void FilterTest::searchWindowSearchesShownRowsOnly() {
     w.search.SpeedButton1Click();
     QCOMPARE(w.form.Row(), 10);
     QCOMPARE(w.script.CountText(QStringLiteral("No matches found in the string table")), 1);
+}
+
+void FilterTest::replaceChangesShownRowsOnly() {
+    Window w;
+    w.Filter(QStringLiteral("ID:1005-1012"));
+    QTest::keyClick(w.form.StringGrid1, Qt::Key_H, Qt::ControlModifier);
+    ReplaceWindow* rw = w.form.FindReplaceWindow();
+    QVERIFY(rw && rw->isVisible());
+    QTest::keyClicks(rw->findEdit, QStringLiteral("Text"));
+    QTest::keyClicks(rw->replaceEdit, QStringLiteral("Line"));
+    QVERIFY(QTest::qWaitFor([rw] { return rw->PreviewReady(); }, 5000));
+    // Rows 6, 8, 10, 11 and 12 hold "Text" among the shown ones; 1 and 2 are hidden.
+    QCOMPARE(rw->CurrentPreview().changes.size(), std::size_t(5));
+    QVERIFY(rw->summaryLabel->text().contains(QStringLiteral("Only the rows the filter shows")));
+    QTest::mouseClick(rw->applyButton, Qt::LeftButton);
+    QCOMPARE(w.Text(1), std::string("Text 1"));
+    QCOMPARE(w.Text(2), std::string("Text 2"));
+    QCOMPARE(w.Text(6), std::string("Line 6"));
+    QCOMPARE(w.Text(12), std::string("Line 12"));
+
+    // The filter gone, every row takes part again.
+    QTest::keyClick(w.Edit(), Qt::Key_Escape);
+    QVERIFY(QTest::qWaitFor([rw] { return rw->PreviewReady(); }, 5000));
+    QCOMPARE(rw->CurrentPreview().changes.size(), std::size_t(2));
+    QVERIFY(!rw->summaryLabel->text().contains(QStringLiteral("filter")));
+    rw->close();
 }
 
 void FilterTest::commandsAimedAtHiddenRowsSaySo() {
