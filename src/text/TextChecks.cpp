@@ -168,7 +168,7 @@ Shape shapeOf(QStringView s) {
             const char16_t a = p[i], b = p[i + 1];
             blockBreaks += (a == u'\r') | (a == u'\n');
             blockCrlf += (a == u'\r') & (b == u'\n');
-            blockPairs += isWordSpaceChar(a) & isWordSpaceChar(b);
+            blockPairs += static_cast<int>(isWordSpaceChar(a)) & static_cast<int>(isWordSpaceChar(b));
             blockMarks += (a == u'%') | (a == u'{');
         }
         breaks += blockBreaks;
