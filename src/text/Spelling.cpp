@@ -18,6 +18,7 @@
 #include <QStringEncoder>
 
 #include "CodePage.h"
+#include "Placeholders.h"
 
 namespace Spelling {
 namespace {
@@ -54,39 +55,7 @@ qsizetype PlaceholderLength(QStringView text, qsizetype i) {
         if (at(d) != QLatin1Char('$') && at(d) != QLatin1Char('.') && !at(d).isLetter())
             return d - i;
     }
-    k = i + 1;
-    // printf: %[argument$][flags][width][.precision][length]conversion. No
-    // blank flag: "50% off" is no placeholder.
-    qsizetype d = k;
-    while (at(d).isDigit())
-        ++d;
-    if (d > k && at(d) == QLatin1Char('$'))
-        k = d + 1;
-    while (QStringView(u"-+#0'").contains(at(k)) && k < n)
-        ++k;
-    if (at(k) == QLatin1Char('*'))
-        ++k;
-    else
-        while (at(k).isDigit())
-            ++k;
-    if (at(k) == QLatin1Char('.')) {
-        ++k;
-        if (at(k) == QLatin1Char('*'))
-            ++k;
-        else
-            while (at(k).isDigit())
-                ++k;
-    }
-    for (const char16_t* length : {u"hh", u"ll", u"h", u"l", u"L", u"j", u"z", u"t", u"q"}) {
-        const QStringView l(length);
-        if (text.mid(std::min(k, n)).startsWith(l)) {
-            k += l.size();
-            break;
-        }
-    }
-    if (k < n && QStringView(u"diouxXeEfFgGaAcspnS").contains(text[k]))
-        return k + 1 - i;
-    return 0;
+    return Placeholders::PrintfLength(text, i);
 }
 
 // Hunspell names encodings its own way ("ISO8859-1", "microsoft-cp1251").

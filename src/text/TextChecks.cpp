@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "Placeholders.h"
+
 namespace TextChecks {
 
 namespace {
@@ -193,49 +195,6 @@ Shape shapeOf(QStringView s) {
 
 bool isDigit(QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; }
 
-bool inSet(QChar c, std::u16string_view set) { return set.find(c.unicode()) != std::u16string_view::npos; }
-
-// The length of a printf conversion starting at s[i] == '%', 0 when none
-// starts there: [n$][flags][width][.precision][length]conversion. The space
-// flag is left out: "100% sure" is far more common in texts than "% d".
-qsizetype printfLength(QStringView s, qsizetype i) {
-    const qsizetype n = s.size();
-    qsizetype k = i + 1;
-    if (k < n && s[k].unicode() >= u'1' && s[k].unicode() <= u'9') {
-        qsizetype m = k;
-        while (m < n && isDigit(s[m]))
-            ++m;
-        if (m < n && s[m].unicode() == u'$')
-            k = m + 1;
-    }
-    while (k < n && inSet(s[k], u"-+#0'"))
-        ++k;
-    if (k < n && s[k].unicode() == u'*') {
-        ++k;
-    } else {
-        while (k < n && isDigit(s[k]))
-            ++k;
-    }
-    if (k < n && s[k].unicode() == u'.') {
-        ++k;
-        if (k < n && s[k].unicode() == u'*') {
-            ++k;
-        } else {
-            while (k < n && isDigit(s[k]))
-                ++k;
-        }
-    }
-    if (k + 1 < n && ((s[k].unicode() == u'h' && s[k + 1].unicode() == u'h') ||
-                      (s[k].unicode() == u'l' && s[k + 1].unicode() == u'l'))) {
-        k += 2;
-    } else if (k < n && inSet(s[k], u"hlLjzt")) {
-        ++k;
-    }
-    if (k < n && inSet(s[k], u"diouxXeEfFgGaAcCsSpn"))
-        return k + 1 - i;
-    return 0;
-}
-
 // Calls found(start, length) for each placeholder of s, in order.
 template <typename Found>
 void forEachPlaceholder(QStringView s, Found found) {
@@ -252,7 +211,7 @@ void forEachPlaceholder(QStringView s, Found found) {
         if (u == u'%' && i + 1 < n) {
             if (s[i + 1].unicode() == u'%')
                 len = 2;
-            else if (const qsizetype printf = printfLength(s, i))
+            else if (const qsizetype printf = Placeholders::PrintfLength(s, i))
                 len = printf;
             else if (s[i + 1].unicode() >= u'1' && s[i + 1].unicode() <= u'9')
                 len = 2;
