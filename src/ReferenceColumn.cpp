@@ -34,7 +34,8 @@ ReferenceColumn::ReferenceColumn(TForm1& form) : QObject(&form), form_(form) {
     label_ = new QLabel(form.Panel1);
     label_->setObjectName(QStringLiteral("referenceLabel"));
     label_->hide();
-    form.Label1->installEventFilter(this);
+    fileLabel_ = form.Label1;
+    fileLabel_->installEventFilter(this);
 
     connect(form.StringGrid1->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &ReferenceColumn::ShowCurrent);
@@ -126,12 +127,12 @@ void ReferenceColumn::ShowCurrent() {
 }
 
 void ReferenceColumn::PlaceLabel() {
-    const QRect l = form_.Label1->geometry();
+    const QRect l = fileLabel_->geometry();
     label_->move(l.right() + 24, l.top());
 }
 
 bool ReferenceColumn::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == form_.Label1 && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+    if (watched == fileLabel_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
         PlaceLabel();
     return QObject::eventFilter(watched, event);
 }

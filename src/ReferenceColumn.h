@@ -64,4 +64,7 @@ private:
     bool open_ = false;
     CodePageInput::PlainTextEdit* box_ = nullptr;
     QLabel* label_ = nullptr;
+    // The file's name it stands beside; kept apart from the window, whose
+    // children still send events while the window is taken down.
+    QLabel* fileLabel_ = nullptr;
 };

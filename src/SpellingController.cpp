@@ -142,8 +142,9 @@ SpellingController::SpellingController(TForm1* form)
 
     // The mouse's context menu comes to the box's viewport, the keyboard's to
     // the box.
-    form->Memo1->installEventFilter(this);
-    form->Memo1->viewport()->installEventFilter(this);
+    memo_ = form->Memo1;
+    memo_->installEventFilter(this);
+    memo_->viewport()->installEventFilter(this);
     connect(form->StringGrid1, &TStringGrid::EditorOpened, this, &SpellingController::AttachToEditor);
 }
 
@@ -366,8 +367,8 @@ void SpellingController::ReplaceInBox(int start, int length, const QString& repl
 }
 
 bool SpellingController::eventFilter(QObject* watched, QEvent* event) {
-    CodePageInput::PlainTextEdit* memo = form_->Memo1;
-    if ((watched == memo || watched == memo->viewport()) && event->type() == QEvent::ContextMenu && speller_) {
+    CodePageInput::PlainTextEdit* memo = memo_;
+    if (event->type() == QEvent::ContextMenu && (watched == memo || watched == memo->viewport()) && speller_) {
         auto* e = static_cast<QContextMenuEvent*>(event);
         // Places in the viewport; the keyboard's menu key opens it at the caret.
         const QPoint pos = watched == memo->viewport() ? e->pos() : memo->cursorRect().center();

@@ -13,6 +13,10 @@
 
 #include "text/Spelling.h"
 
+namespace CodePageInput {
+class PlainTextEdit;
+}
+
 class QAction;
 class QActionGroup;
 class QLineEdit;
@@ -106,6 +110,9 @@ private:
     void ReplaceInBox(int start, int length, const QString& replacement);
 
     TForm1* form_;
+    // The editor box, kept apart from the window: its events still reach
+    // eventFilter while the window is taken down.
+    CodePageInput::PlainTextEdit* memo_ = nullptr;
     std::unique_ptr<Spelling::Speller> speller_;
     QStringList folders_;
     std::vector<Spelling::Dictionary> dictionaries_;

@@ -7,6 +7,7 @@
 
 #include <hunspell.hxx>
 
+#include <QCollator>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -156,8 +157,11 @@ std::vector<Dictionary> InstalledDictionaries(const QStringList& folders) {
     for (Dictionary& d : found)
         if (std::count_if(found.begin(), found.end(), [&](const Dictionary& o) { return o.name == d.name; }) > 1)
             d.name += QStringLiteral(" [") + d.code + QLatin1Char(']');
-    std::sort(found.begin(), found.end(), [](const Dictionary& a, const Dictionary& b) {
-        return QString::localeAwareCompare(a.name, b.name) < 0;
+    // A collator of its own: the shared one Qt makes for localeAwareCompare
+    // lives until the thread ends, past every check for leaks.
+    const QCollator collator;
+    std::sort(found.begin(), found.end(), [&collator](const Dictionary& a, const Dictionary& b) {
+        return collator.compare(a.name, b.name) < 0;
     });
     return found;
 }
