@@ -107,7 +107,9 @@ grep -q "0 character(s) the code page lacks written as '?', 3 character(s) the r
   pass || fail "--lossy summary of dropped bytes: $(cat tab.txt)"
 
 # Out of memory names the file being read (an address space too small for it).
-if ldd "$DARVEL_DEF" | grep -q libasan; then
+# (The whole of ldd's list is read: grep -q would stop at the match, and
+# ldd, cut off, would fail the pipe now and then.)
+if ldd "$DARVEL_DEF" | grep libasan >/dev/null; then
   echo "note: the out-of-memory case does not run under AddressSanitizer"
 else
   truncate -s 200M big.csv

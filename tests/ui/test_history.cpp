@@ -539,6 +539,28 @@ void TestHistory::cellEditorTypingIsOneStepAtClose() {
     w.CtrlZ();
     QCOMPARE(w.Cell(9), std::string("Note 9"));
     QVERIFY(!w.form.HasUnsavedChanges());
+
+    // Another code page redraws the open editor with other characters for
+    // the same bytes: the typing before it is not lost to the history.
+    w.form.SetRow(10);
+    w.Key(Qt::Key_F2);
+    QTest::keyClicks(w.form.StringGrid1->Editor(), QStringLiteral("p"));
+    QMenu* codePages = w.form.PopupMenu1->findChild<QMenu*>(QStringLiteral("CodePage1"));
+    QVERIFY(codePages);
+    QAction* cyrillic = codePages->findChild<QAction*>(QStringLiteral("windows-1251"));
+    QVERIFY(cyrillic);
+    cyrillic->trigger();
+    const auto western = qScopeGuard([&codePages] {
+        if (QAction* back = codePages->findChild<QAction*>(QStringLiteral("windows-1252")))
+            back->trigger();
+    });
+    QVERIFY(w.form.StringGrid1->Editor());
+    QTest::keyClicks(w.form.StringGrid1->Editor(), QStringLiteral("r"));
+    w.form.SetRow(2);
+    QCOMPARE(w.Cell(10), std::string("Text 10pr"));
+    w.CtrlZ();
+    QCOMPARE(w.Cell(10), std::string("Text 10"));
+    QVERIFY(!w.form.HasUnsavedChanges());
 }
 
 void TestHistory::replaceWindowFollowsTheTableAndActivatesRows() {
