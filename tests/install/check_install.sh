@@ -20,7 +20,7 @@ done
 [ -x "$stage/usr/bin/DarvelEditor" ] || { echo "not executable: usr/bin/DarvelEditor"; fail=1; }
 # The command-line companion runs from where it was installed, and its manual reads cleanly.
 if [ -x "$stage/usr/bin/darvel-def" ]; then
-  "$stage/usr/bin/darvel-def" --help | grep -q 'darvel-def' || { echo "darvel-def --help"; fail=1; }
+  "$stage/usr/bin/darvel-def" --help | grep 'darvel-def' >/dev/null || { echo "darvel-def --help"; fail=1; }
 else
   echo "not executable: usr/bin/darvel-def"; fail=1
 fi

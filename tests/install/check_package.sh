@@ -40,7 +40,7 @@ desktop-file-validate "$tree/usr/share/applications/darvel-editor.desktop" || fa
 answer() {
   env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$tree/usr/bin/DarvelEditor" "$1" 2>&1
 }
-answer --help | grep -q '^Usage: DarvelEditor ' || { echo "package: DarvelEditor --help fails without a display"; fail=1; }
+answer --help | grep '^Usage: DarvelEditor ' >/dev/null || { echo "package: DarvelEditor --help fails without a display"; fail=1; }
 answer --version | grep -qx 'DarvelEditor 2.1' || { echo "package: DarvelEditor --version fails without a display"; fail=1; }
 
 if [ $fail -eq 0 ]; then echo "package: 1 passed, 0 failed"; else echo "package: 0 passed, 1 failed"; fi
