@@ -85,12 +85,14 @@ TranslationTools::TranslationTools(TForm1& form) : QObject(&form), form_(form) {
     connect(form.Model, &StringTableModel::TableReplaced, this, &TranslationTools::NewTable);
     connect(form.Model, &StringTableModel::TextsWritten, this, &TranslationTools::TextsWritten);
     connect(reference_, &ReferenceColumn::Changed, this, &TranslationTools::ReferenceChanged);
-    // Another code page: the checks see other characters.
+    // Another code page: the checks and the filter see other characters.
     connect(form.Model, &QAbstractItemModel::headerDataChanged, this, [this] {
         if (reference_->IsOpen()) {
             marks_->CheckAll();
             UpdateNumbers();
         }
+        if (bar_->IsActive())
+            ApplyFilter();
     });
 }
 

@@ -11,6 +11,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QToolButton>
 #include <QUndoStack>
@@ -102,6 +104,7 @@ private slots:
     void editingCommandsActOnTheShownRow();
     void searchWindowSearchesShownRowsOnly();
     void replaceChangesShownRowsOnly();
+    void anotherCodePageFiltersAgain();
     void commandsAimedAtHiddenRowsSaySo();
     void importAndHistoryFollowTheShownRow();
 };
@@ -294,6 +297,31 @@ void FilterTest::replaceChangesShownRowsOnly() {
     QCOMPARE(rw->CurrentPreview().changes.size(), std::size_t(2));
     QVERIFY(!rw->summaryLabel->text().contains(QStringLiteral("filter")));
     rw->close();
+}
+
+void FilterTest::anotherCodePageFiltersAgain() {
+    Window w;
+    // The byte 0xE9 is "\u00e9" in windows-1252 and "\u0439" in windows-1251.
+    w.form.SetRow(2);
+    w.form.Memo1->setPlainText(QStringLiteral("caf\u00e9"));
+    QTest::mouseClick(w.form.SpeedButton3, Qt::LeftButton);
+    QCOMPARE(w.Text(2), std::string("caf\xE9"));
+    w.Filter(QStringLiteral("caf"));
+    uitest::TypeText(w.Edit(), QStringLiteral("\u00e9"));
+    QCOMPARE(w.ShownRows(), std::vector<int>{2});
+    QMenu* codePages = w.form.PopupMenu1->findChild<QMenu*>(QStringLiteral("CodePage1"));
+    QVERIFY(codePages);
+    const auto western = qScopeGuard([codePages] {
+        if (QAction* back = codePages->findChild<QAction*>(QStringLiteral("windows-1252")))
+            back->trigger();
+    });
+    QAction* cyrillic = codePages->findChild<QAction*>(QStringLiteral("windows-1251"));
+    QVERIFY(cyrillic);
+    cyrillic->trigger();
+    QVERIFY(w.ShownRows().empty());
+    QTest::keyClick(w.Edit(), Qt::Key_Backspace);
+    uitest::TypeText(w.Edit(), QStringLiteral("\u0439"));
+    QCOMPARE(w.ShownRows(), std::vector<int>{2});
 }
 
 void FilterTest::commandsAimedAtHiddenRowsSaySo() {
