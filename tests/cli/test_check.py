@@ -15,22 +15,14 @@ DEF = os.environ['DARVEL_DEF']
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import defgen  # noqa: E402
+from tally import Tally  # noqa: E402
 
 CASES = json.load(open(os.path.join(HERE, '..', 'text', 'check_cases.json'), encoding='utf-8'))['cases']
 NAMES = ['spaces', 'doubled-spaces', 'line-breaks', 'placeholders', 'punctuation', 'growth', 'guarded',
          'untranslated']
 
-failures = []
-passed = 0
-
-
-def check(name, ok, detail=''):
-    global passed
-    if ok:
-        passed += 1
-    else:
-        failures.append(name)
-        print('FAIL:', name, detail)
+tally = Tally()
+check = tally.check
 
 
 def write_def(path, entries):
@@ -180,5 +172,4 @@ for name, args, says in [
     check(name, r.returncode == 2 and r.stdout == '' and says in r.stderr and r.stderr.count('\n') == 1,
           '%d %r %r' % (r.returncode, r.stdout, r.stderr))
 
-print('%d passed, %d failed' % (passed, len(failures)))
-sys.exit(1 if failures else 0)
+tally.finish('test_check.py')

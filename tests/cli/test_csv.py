@@ -14,18 +14,10 @@ import tempfile
 DEF = os.environ['DARVEL_DEF']
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import defgen  # noqa: E402
+from tally import Tally  # noqa: E402
 
-failures = []
-passed = 0
-
-
-def check(name, ok, detail=''):
-    global passed
-    if ok:
-        passed += 1
-    else:
-        failures.append(name)
-        print('FAIL:', name, detail)
+tally = Tally()
+check = tally.check
 
 
 def cp1252(data):
@@ -115,5 +107,4 @@ with tempfile.TemporaryDirectory() as work:
     check('import summary', run.stdout.startswith('13 replaced, 0 unchanged, 0 without translation, 1 "EndOfFile!" kept'),
           run.stdout)
 
-print('test_csv.py: %d passed, %d failed' % (passed, len(failures)))
-sys.exit(1 if failures else 0)
+tally.finish('test_csv.py')

@@ -14,18 +14,10 @@ import tempfile
 DEF = os.environ['DARVEL_DEF']
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import defgen  # noqa: E402
+from tally import Tally  # noqa: E402
 
-failures = []
-passed = 0
-
-
-def check(name, ok, detail=''):
-    global passed
-    if ok:
-        passed += 1
-    else:
-        failures.append(name)
-        print('FAIL:', name, detail)
+tally = Tally()
+check = tally.check
 
 
 # The bytes windows-1252 (and windows-1251: 0x98) leave undefined show as
@@ -221,5 +213,4 @@ with tempfile.TemporaryDirectory() as work:
     check('an existing output is replaced', r.returncode == 0 and
           open(out, 'rb').read() == defgen.layout(python_replace(entries, 'cp1252', 'cat', 'dog', 0, False, None)[0]))
 
-print('test_replace.py: %d passed, %d failed' % (passed, len(failures)))
-sys.exit(1 if failures else 0)
+tally.finish('test_replace.py')
