@@ -5,8 +5,10 @@
 // few with problems. Beside it, in the same run, the baseline the bar is set
 // against: loading both files with LoadDefFile. Measured: every check (the
 // untranslated status and a growth limit included) with the pairing by
-// StringID, over the loaded tables; and the whole of what darvel-def check
-// does but print: load both, pair, check. The ratios are printed at the end.
+// StringID, over the loaded tables, as the window runs them (no messages) and
+// as darvel-def check does (every message); and the whole of what darvel-def
+// check does but print: load both, pair, check. The ratios are printed at the
+// end.
 #include <benchmark/benchmark.h>
 
 #include "RatioReporter.h"
@@ -102,11 +104,15 @@ Fixture& fixture() {
     return f;
 }
 
-TextChecks::Checker everyCheck() {
+// Every check (the untranslated status and a growth limit included), with
+// or without the messages: the window's marks need none (it makes them for
+// the row a person asks about), darvel-def check prints them all.
+TextChecks::Checker everyCheck(bool withMessages) {
     TextChecks::Options options;
     options.checks = TextChecks::CheckSet::All();
     options.maxGrowth = *TextChecks::ParseGrowthLimit("50%");
-    return TextChecks::Checker(options);
+    options.withMessages = withMessages;
+    return TextChecks::Checker(options, CodePage::Codec::Windows1252());
 }
 
 void BM_LoadBoth(benchmark::State& state) {
@@ -121,36 +127,38 @@ void BM_LoadBoth(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadBoth)->Unit(benchmark::kMillisecond);
 
+// The window's work when a reference opens: pair, then check every row for
+// its marks and standing.
 void BM_PairAndCheckAll(benchmark::State& state) {
     Fixture& f = fixture();
     NullProgressDisplay none;
     TStringTable table, reference;
     LoadDefFile(f.translation, table, none);
     LoadDefFile(f.original, reference, none);
-    const TextChecks::Checker checker = everyCheck();
+    const TextChecks::Checker checker = everyCheck(state.range(0) != 0);
     int problems = 0;
     for (auto _ : state) {
         const ReferencePairing pairing = PairWithReference(table, reference);
-        const TextChecks::TableReport report =
-            TextChecks::CheckTable(checker, table, CodePage::Codec::Windows1252(), &reference, &pairing);
+        const TextChecks::TableReport report = TextChecks::CheckTable(checker, table, &reference, &pairing);
         problems = report.problemCount;
         benchmark::DoNotOptimize(report.problems.data());
     }
     state.counters["problems"] = problems;
 }
-BENCHMARK(BM_PairAndCheckAll)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PairAndCheckAll)->ArgName("messages")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// The whole of what darvel-def check does but print: load both, pair, check
+// with every message.
 void BM_LoadPairAndCheckAll(benchmark::State& state) {
     Fixture& f = fixture();
     NullProgressDisplay none;
-    const TextChecks::Checker checker = everyCheck();
+    const TextChecks::Checker checker = everyCheck(true);
     for (auto _ : state) {
         TStringTable table, reference;
         LoadDefFile(f.translation, table, none);
         LoadDefFile(f.original, reference, none);
         const ReferencePairing pairing = PairWithReference(table, reference);
-        const TextChecks::TableReport report =
-            TextChecks::CheckTable(checker, table, CodePage::Codec::Windows1252(), &reference, &pairing);
+        const TextChecks::TableReport report = TextChecks::CheckTable(checker, table, &reference, &pairing);
         benchmark::DoNotOptimize(report.problems.data());
     }
 }

@@ -90,9 +90,8 @@ void RowMarks::CheckAll() {
     actionNextProblem->setEnabled(open);
     actionPreviousProblem->setEnabled(open);
     if (open) {
-        const TextChecks::Checker checker(options_);
         const TextChecks::TableReport report = TextChecks::CheckTable(
-            checker, form_.Table(), CodePage::Current(), &reference_.Table(), &reference_.Pairing());
+            CheckerFor(Messages::Without), form_.Table(), &reference_.Table(), &reference_.Pairing());
         status_ = report.status;
         failed_.assign(static_cast<std::size_t>(form_.Table().RowCount()), 0);
         for (int row = 1; row < form_.Table().RowCount(); ++row)
@@ -105,15 +104,21 @@ void RowMarks::CheckAll() {
     ShowCurrent();
 }
 
-TextChecks::ReferenceStatus RowMarks::Run(int row, std::vector<TextChecks::Problem>& out) const {
-    const TextChecks::Checker checker(options_);
-    return TextChecks::CheckRow(checker, form_.Table(), row, CodePage::Current(), &reference_.Table(),
+TextChecks::Checker RowMarks::CheckerFor(Messages messages) const {
+    TextChecks::Options options = options_;
+    options.withMessages = messages == Messages::With;
+    return TextChecks::Checker(options, CodePage::Current());
+}
+
+TextChecks::ReferenceStatus RowMarks::Run(int row, const TextChecks::Checker& checker,
+                                          std::vector<TextChecks::Problem>& out) const {
+    return TextChecks::CheckRow(checker, form_.Table(), row, &reference_.Table(),
                                 reference_.Pairing().ReferenceRowOf(row), out);
 }
 
-void RowMarks::Recheck(int row, std::vector<TextChecks::Problem>& scratch) {
+void RowMarks::Recheck(int row, const TextChecks::Checker& checker, std::vector<TextChecks::Problem>& scratch) {
     scratch.clear();
-    const TextChecks::ReferenceStatus status = Run(row, scratch);
+    const TextChecks::ReferenceStatus status = Run(row, checker, scratch);
     if (static_cast<std::size_t>(row) < status_.size())
         status_[static_cast<std::size_t>(row)] = status;
     if (static_cast<std::size_t>(row) < failed_.size())
@@ -125,9 +130,10 @@ void RowMarks::CheckRows(int first, int last) {
         return;
     first = std::max(first, 1);
     last = std::min(last, form_.Table().RowCount() - 1);
+    const TextChecks::Checker checker = CheckerFor(Messages::Without);
     std::vector<TextChecks::Problem> scratch;
     for (int row = first; row <= last; ++row)
-        Recheck(row, scratch);
+        Recheck(row, checker, scratch);
     form_.Model->RowMarksChanged(first, last);
     ShowCurrent();
 }
@@ -136,7 +142,7 @@ QString RowMarks::ProblemsText(int row) const {
     if (!HasProblem(row))
         return {};
     std::vector<TextChecks::Problem> problems;
-    Run(row, problems);
+    Run(row, CheckerFor(Messages::With), problems);
     QStringList lines;
     for (const TextChecks::Problem& p : problems) {
         if (p.severity == TextChecks::Severity::Status)

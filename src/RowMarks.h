@@ -56,9 +56,14 @@ public:
     void ShowCurrent();
 
 private:
-    void Recheck(int row, std::vector<TextChecks::Problem>& scratch);
+    void Recheck(int row, const TextChecks::Checker& checker, std::vector<TextChecks::Problem>& scratch);
+    // The marks need no messages: ProblemsText makes them for the one row
+    // asked about.
+    enum class Messages { With, Without };
+    TextChecks::Checker CheckerFor(Messages messages) const;
     // Runs the checks of one row, appending its problems to out.
-    TextChecks::ReferenceStatus Run(int row, std::vector<TextChecks::Problem>& out) const;
+    TextChecks::ReferenceStatus Run(int row, const TextChecks::Checker& checker,
+                                    std::vector<TextChecks::Problem>& out) const;
     void BuildGrowthMenu();
 
     TForm1& form_;

@@ -38,7 +38,7 @@ public:
             if (const std::optional<TextChecks::Check> check = TextChecks::CheckNamed(name))
                 options.checks.Add(*check);
         options.maxGrowth = maxGrowth_;
-        report_ = TextChecks::CheckTable(TextChecks::Checker(options), input.table, input.codec, input.reference,
+        report_ = TextChecks::CheckTable(TextChecks::Checker(options, input.codec), input.table, input.reference,
                                          input.pairing);
         for (int row = 1; row < input.table.RowCount(); ++row)
             for (const TextChecks::Problem& p : report_.ProblemsOf(row))

@@ -45,6 +45,16 @@ std::string_view TStringTable::Cells(int col, int row) const {
     return FormattedNumber(col, row);
 }
 
+bool TStringTable::TryStringIdAt(int row, int& out) const {
+    if (row > 0 && row < RowCount() && !(flags_[static_cast<std::size_t>(row)] & (1u << ColId)) &&
+        static_cast<std::size_t>(row) <= lengths_.size()) {
+        // FF FF FF FF is -1, as Cells shows it.
+        out = static_cast<std::int32_t>(IndexValue(row, 0));
+        return true;
+    }
+    return TryStringIdOf(Cells(ColId, row), out);
+}
+
 // Field 0 (the StringID) or 4 (the position) of the row's index entry.
 std::uint32_t TStringTable::IndexValue(int row, std::size_t field) const {
     return DefLayout::LoadU32(fileBytes_.get() + indexOffset_ +

@@ -41,6 +41,11 @@ public:
     // Keeps the rows below both counts; new rows are empty. Never below 1.
     void SetRowCount(int rowCount);
 
+    // The row's StringID as a number: what TryStringIdOf reads from
+    // Cells(ColId, row), without formatting a file's StringID first. False
+    // for a row outside the table or a cell that is not a number.
+    bool TryStringIdAt(int row, int& out) const;
+
     // Number of strings: RowCount() - 1.
     int StringCount() const { return RowCount() - 1; }
 

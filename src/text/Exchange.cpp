@@ -25,10 +25,9 @@ KeyOrder::KeyOrder(const TStringTable& table) {
     bool ordered = true;
     for (int row = 1; row <= strings; ++row) {
         // Not a number only in a table no reader produced; its cell stands as is.
-        const std::string_view cell = table.Cells(TStringTable::ColId, row);
         int id = 0;
-        if (!TryStringIdOf(cell, id)) {
-            unnumbered_.emplace_back(std::string(cell), row);
+        if (!table.TryStringIdAt(row, id)) {
+            unnumbered_.emplace_back(std::string(table.Cells(TStringTable::ColId, row)), row);
             continue;
         }
         if (!numbered_.empty() && id < numbered_.back().id)

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <type_traits>
 
 #include "Placeholders.h"
 
@@ -39,187 +40,33 @@ std::string_view trimmed(std::string_view s) {
     return s;
 }
 
-// Spaces as the spaces check counts them at the ends of a text.
-bool isSpace(QChar c) {
-    const char16_t u = c.unicode();
-    return u == u' ' || u == u'\t' || u == 0x00A0 || u == 0x202F;
-}
+bool isDigit(char32_t c) { return c >= U'0' && c <= U'9'; }
 
-bool isBreak(QChar c) { return c.unicode() == u'\r' || c.unicode() == u'\n'; }
-
-qsizetype leadingSpaces(QStringView s) {
-    qsizetype n = 0;
-    while (n < s.size() && isSpace(s[n]))
-        ++n;
-    return n;
-}
-
-// Trailing spaces after the leading ones: a text of spaces only has them all
-// at its start.
-qsizetype trailingSpaces(QStringView s) {
-    const qsizetype lead = leadingSpaces(s);
-    qsizetype n = 0;
-    while (n < s.size() - lead && isSpace(s[s.size() - 1 - n]))
-        ++n;
-    return n;
-}
-
-// What one pass over a text finds for the checks that look at all of it.
-struct Shape {
-    // Runs of two or more spaces (not tabs) between words: with a character
-    // other than a space or a line break on both sides.
-    int doubledSpaces = 0;
-    qsizetype firstDoubled = 0;  // where the first such run starts
-    // CR LF is one break; a lone CR or LF is one each.
-    int lineBreaks = 0;
-    // Where the first '%' or '{' stands, the earliest a placeholder can
-    // start; -1 when there is none.
-    qsizetype firstMark = -1;
-};
-
-// How the one pass sees a character.
-enum CharKind : std::uint8_t {
-    kSolid,      // neither a space nor a line break
-    kWordSpace,  // space, no-break space, narrow no-break space
-    kTab,
-    kMark,       // '%' or '{', where a placeholder may start (solid too)
-    kCr,
-    kLf,
-};
-
-constexpr std::array<std::uint8_t, 256> kKindOf = [] {
-    std::array<std::uint8_t, 256> kinds{};
-    kinds[' '] = kWordSpace;
-    kinds[0xA0] = kWordSpace;
-    kinds['\t'] = kTab;
-    kinds['%'] = kMark;
-    kinds['{'] = kMark;
-    kinds['\r'] = kCr;
-    kinds['\n'] = kLf;
-    return kinds;
-}();
-
-inline std::uint8_t kindOf(char16_t u) { return u < 0x100 ? kKindOf[u] : static_cast<std::uint8_t>(u == 0x202F ? kWordSpace : kSolid); }
-
-// Most characters of a text are letters, digits or signs that none of the
-// checks here stops at, and a space alone is nothing either: the pass skips
-// them in a tight loop (one compare for the common ASCII ones) and does its
-// work at the few others.
-inline bool isWordSpaceChar(char16_t u) { return u == u' ' || u == 0x00A0 || u == 0x202F; }
-
-// 0x26 '&' ... 0x7A 'z' holds no space, break or mark.
-inline bool quietAscii(char16_t u) { return static_cast<char16_t>(u - 0x26) < 0x7B - 0x26; }
-
-inline qsizetype skipQuiet(const char16_t* p, qsizetype i, qsizetype n) {
-    const char16_t* q = p + i;
-    const char16_t* const end = p + n;
-    for (; q != end; ++q) {
-        const char16_t u = *q;
-        if (quietAscii(u))
-            continue;
-        if (u == u' ') {
-            if (q + 1 != end && isWordSpaceChar(q[1]))
-                break;
-            continue;
-        }
-        if (kindOf(u) != kSolid)
-            break;
-    }
-    return q - p;
-}
-
-// The exact pass for doubled spaces, run only where the count below found
-// two word spaces side by side.
-void findDoubledSpaces(const char16_t* p, qsizetype n, Shape& shape) {
-    const auto solidAt = [p](qsizetype k) {
-        const std::uint8_t kind = kindOf(p[k]);
-        return kind == kSolid || kind == kMark;
-    };
-    qsizetype i = 0;
-    while ((i = skipQuiet(p, i, n)) < n) {
-        if (kindOf(p[i]) != kWordSpace) {
-            ++i;
-            continue;
-        }
-        qsizetype end = i + 1;
-        while (end < n && kindOf(p[end]) == kWordSpace)
-            ++end;
-        if (end - i >= 2 && i > 0 && end < n && solidAt(i - 1) && solidAt(end) && shape.doubledSpaces++ == 0)
-            shape.firstDoubled = i;
-        i = end;
-    }
-}
-
-// Counts in one loop without a branch, which the compiler can run over
-// several characters at a time; the rare texts with two spaces side by side
-// get the exact pass.
-Shape shapeOf(QStringView s) {
-    Shape shape;
-    const char16_t* p = s.utf16();
-    const qsizetype n = s.size();
-    if (n == 0)
-        return shape;
-    int breaks = 0, crlf = 0, spacePairs = 0, marks = 0;
-    // Counters as wide as the characters keep the loop's lanes as wide as
-    // they are; blocks keep them from overflowing.
-    constexpr qsizetype kBlock = 0x7FFF;
-    for (qsizetype from = 0; from + 1 < n; from += kBlock) {
-        const qsizetype to = std::min(n - 1, from + kBlock);
-        std::uint16_t blockBreaks = 0, blockCrlf = 0, blockPairs = 0, blockMarks = 0;
-        for (qsizetype i = from; i < to; ++i) {
-            const char16_t a = p[i], b = p[i + 1];
-            blockBreaks += (a == u'\r') | (a == u'\n');
-            blockCrlf += (a == u'\r') & (b == u'\n');
-            blockPairs += static_cast<int>(isWordSpaceChar(a)) & static_cast<int>(isWordSpaceChar(b));
-            blockMarks += (a == u'%') | (a == u'{');
-        }
-        breaks += blockBreaks;
-        crlf += blockCrlf;
-        spacePairs += blockPairs;
-        marks += blockMarks;
-    }
-    const char16_t last = p[n - 1];
-    breaks += (last == u'\r') | (last == u'\n');
-    marks += (last == u'%') | (last == u'{');
-    shape.lineBreaks = breaks - crlf;
-    if (marks > 0)
-        for (qsizetype i = 0; i < n; ++i)
-            if (p[i] == u'%' || p[i] == u'{') {
-                shape.firstMark = i;
-                break;
-            }
-    if (spacePairs > 0)
-        findDoubledSpaces(p, n, shape);
-    return shape;
-}
-
-bool isDigit(QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; }
-
-// Calls found(start, length) for each placeholder of s, in order.
-template <typename Found>
-void forEachPlaceholder(QStringView s, Found found) {
-    const qsizetype n = s.size();
-    qsizetype i = 0;
-    const char16_t* p = s.utf16();
+// Calls found(start, length) for each placeholder of s, in order: a text's
+// characters or a def file's bytes, as the grammar is ASCII.
+template <typename Char, typename Found>
+void forEachPlaceholder(std::basic_string_view<Char> s, Found found) {
+    const std::size_t n = s.size();
+    const auto c = [&s](std::size_t k) { return static_cast<char32_t>(static_cast<std::make_unsigned_t<Char>>(s[k])); };
+    std::size_t i = 0;
     while (i < n) {
-        while (i < n && p[i] != u'%' && p[i] != u'{')
+        while (i < n && c(i) != U'%' && c(i) != U'{')
             ++i;
         if (i == n)
             return;
-        const char16_t u = p[i];
-        qsizetype len = 0;
-        if (u == u'%' && i + 1 < n) {
-            if (s[i + 1].unicode() == u'%')
+        std::size_t len = 0;
+        if (c(i) == U'%' && i + 1 < n) {
+            if (c(i + 1) == U'%')
                 len = 2;
-            else if (const qsizetype printf = Placeholders::PrintfLength(s, i))
+            else if (const std::size_t printf = Placeholders::PrintfLengthIn(s, i))
                 len = printf;
-            else if (s[i + 1].unicode() >= u'1' && s[i + 1].unicode() <= u'9')
+            else if (c(i + 1) >= U'1' && c(i + 1) <= U'9')
                 len = 2;
-        } else if (u == u'{') {
-            qsizetype k = i + 1;
-            while (k < n && k - i <= 2 && isDigit(s[k]))
+        } else if (c(i) == U'{') {
+            std::size_t k = i + 1;
+            while (k < n && k - i <= 2 && isDigit(c(k)))
                 ++k;
-            if (k > i + 1 && k < n && s[k].unicode() == u'}')
+            if (k > i + 1 && k < n && c(k) == U'}')
                 len = k + 1 - i;
         }
         if (len > 0) {
@@ -232,122 +79,97 @@ void forEachPlaceholder(QStringView s, Found found) {
 }
 
 // The placeholders of s; none can start before from (Shape::firstMark).
-void scanPlaceholders(QStringView s, std::vector<QStringView>& out, qsizetype from = 0) {
+void scanPlaceholders(std::string_view s, std::vector<std::string_view>& out, std::ptrdiff_t from = 0) {
     out.clear();
     if (from < 0)
         return;
-    const QStringView rest = s.mid(from);
-    forEachPlaceholder(rest, [&](qsizetype at, qsizetype len) { out.push_back(rest.mid(at, len)); });
+    const std::string_view rest = s.substr(static_cast<std::size_t>(from));
+    forEachPlaceholder(rest, [&](std::size_t at, std::size_t len) { out.push_back(rest.substr(at, len)); });
 }
 
-enum class Ending : std::uint8_t { None, Stop, Colon, Exclamation, Question, Ellipsis };
+enum Ending : std::uint8_t { kNoEnding, kStop, kColon, kExclamation, kQuestion, kEllipsis };
 
-// The text's ending punctuation after trailing spaces and line breaks, and
-// the characters that make it.
-Ending endingOf(QStringView s, QStringView* chars) {
-    qsizetype end = s.size();
-    while (end > 0 && (isSpace(s[end - 1]) || isBreak(s[end - 1])))
-        --end;
-    *chars = QStringView();
-    if (end == 0)
-        return Ending::None;
-    const char16_t last = s[end - 1].unicode();
-    if (last == 0x2026) {
-        *chars = s.mid(end - 1, 1);
-        return Ending::Ellipsis;
+// The kind of ending punctuation a character is; the ellipsis of three
+// stops is found from the text.
+Ending endingKindOf(char16_t ch) {
+    switch (ch) {
+    case 0x2026: return kEllipsis;
+    case u'.': case 0x3002: case 0xFF0E: case 0xFF61: case 0x0964: case 0x06D4: return kStop;
+    case u':': case 0xFF1A: return kColon;
+    case u'!': case 0xFF01: return kExclamation;
+    case u'?': case 0xFF1F: case 0x061F: case 0x037E: return kQuestion;
+    default: return kNoEnding;
     }
-    if (last == u'.' && end >= 3 && s[end - 2].unicode() == u'.' && s[end - 3].unicode() == u'.') {
-        *chars = s.mid(end - 3, 3);
-        return Ending::Ellipsis;
-    }
-    Ending kind = Ending::None;
-    switch (last) {
-    case u'.': case 0x3002: case 0xFF0E: case 0xFF61: case 0x0964: case 0x06D4: kind = Ending::Stop; break;
-    case u':': case 0xFF1A: kind = Ending::Colon; break;
-    case u'!': case 0xFF01: kind = Ending::Exclamation; break;
-    case u'?': case 0xFF1F: case 0x061F: case 0x037E: kind = Ending::Question; break;
-    default: break;
-    }
-    if (kind != Ending::None)
-        *chars = s.mid(end - 1, 1);
-    return kind;
-}
-
-// A letter outside the placeholders: something to translate.
-bool hasLetter(QStringView s) {
-    bool letter = false;
-    qsizetype from = 0;
-    const auto lettersIn = [&s](qsizetype begin, qsizetype end) {
-        for (qsizetype i = begin; i < end; ++i)
-            if (s[i].isLetter())
-                return true;
-        return false;
-    };
-    forEachPlaceholder(s, [&](qsizetype at, qsizetype len) {
-        letter = letter || lettersIn(from, at);
-        from = at + len;
-    });
-    return letter || lettersIn(from, s.size());
 }
 
 // Up to a dozen characters before position at, on its line: where a
 // message points in the text. Never a control character, so that a message
-// stays one line.
-QStringView wordsBefore(QStringView s, qsizetype at) {
-    constexpr qsizetype kShown = 12;
-    qsizetype from = at;
-    while (from > 0 && at - from < kShown && s[from - 1].unicode() >= 0x20)
+// stays one line (a byte above ASCII never shows as one below 0x20).
+std::string_view wordsBefore(std::string_view s, std::size_t at) {
+    constexpr std::size_t kShown = 12;
+    std::size_t from = at;
+    while (from > 0 && at - from < kShown && static_cast<unsigned char>(s[from - 1]) >= 0x20)
         --from;
-    return s.mid(from, at - from);
+    return s.substr(from, at - from);
 }
 
-QString quoted(QStringView s) { return QLatin1Char('"') + s.toString() + QLatin1Char('"'); }
-
-QString joined(const std::vector<QStringView>& items) {
-    QString out;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i)
-            out += QLatin1String(", ");
-        out += items[i];
+// A message put together in one buffer: a report of every row of a large
+// file makes thousands, and a QString a piece (or QString::arg) would take
+// most of its time.
+class Message {
+public:
+    explicit Message(const CodePage::Codec& codec) : codec_(codec) { text_.reserve(112); }
+    Message& operator<<(const char* ascii) {
+        text_.append(QLatin1String(ascii));
+        return *this;
     }
-    return out;
+    Message& operator<<(std::uint64_t n) {
+        char digits[24];
+        const char* end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+        text_.append(QLatin1String(digits, static_cast<qsizetype>(end - digits)));
+        return *this;
+    }
+    // "1 space", "2 spaces".
+    Message& Counted(std::uint64_t n, const char* one, const char* many) { return *this << n << " " << (n == 1 ? one : many); }
+    // n, or the word for none.
+    Message& NumberOr(std::uint64_t n, const char* none) { return n == 0 ? *this << none : *this << n; }
+    // Bytes of a text as the code page shows them.
+    Message& Shown(std::string_view bytes) {
+        for (const char b : bytes)
+            text_.append(codec_.CharOf(static_cast<unsigned char>(b)));
+        return *this;
+    }
+    Message& Quoted(std::string_view bytes) { return (*this << "\"").Shown(bytes) << "\""; }
+    Message& operator<<(std::string_view bytes) = delete;  // ASCII or shown: say which
+    Message& List(const std::vector<std::string_view>& items) {
+        for (std::size_t i = 0; i < items.size(); ++i)
+            (i ? *this << ", " : *this).Shown(items[i]);
+        return *this;
+    }
+    QString Take() { return std::move(text_); }
+
+private:
+    const CodePage::Codec& codec_;
+    QString text_;
+};
+
+void spacesMessage(Message& m, const char* where, std::size_t original, std::size_t here) {
+    (original == 0 ? m << "no space" : m.Counted(original, "space", "spaces"))
+        << " at the " << where << " of the original, ";
+    m.NumberOr(here, "none") << " here";
 }
 
-QString counted(qsizetype n, const char* one, const char* many) {
-    return QString::number(n) + QLatin1Char(' ') + QLatin1String(n == 1 ? one : many);
-}
-
-QString spacesMessage(const char* where, qsizetype original, qsizetype here) {
-    return QStringLiteral("%1 at the %2 of the original, %3 here")
-        .arg(original == 0 ? QStringLiteral("no space") : counted(original, "space", "spaces"),
-             QLatin1String(where), here == 0 ? QStringLiteral("none") : QString::number(here));
-}
-
-QString placeholdersMessage(const std::vector<QStringView>& original, const std::vector<QStringView>& here) {
-    QString message = original.empty() ? QStringLiteral("no placeholder in the original")
-                                       : counted(static_cast<qsizetype>(original.size()), "placeholder", "placeholders") +
-                                             QStringLiteral(" in the original (") + joined(original) + QLatin1Char(')');
-    message += here.empty() ? QStringLiteral(", none here")
-                            : QStringLiteral(", %1 here (").arg(here.size()) + joined(here) + QLatin1Char(')');
-    return message;
-}
-
-bool sameMultiset(std::vector<QStringView>& a, std::vector<QStringView>& b) {
+bool sameMultiset(const std::vector<std::string_view>& a, const std::vector<std::string_view>& b) {
     if (a.size() != b.size())
         return false;
-    if (a.empty())
-        return true;
     // Mostly the same order already: compare before sorting copies.
     if (std::equal(a.begin(), a.end(), b.begin()))
         return true;
-    std::vector<QStringView> sa(a), sb(b);
-    const auto less = [](QStringView x, QStringView y) { return x.compare(y) < 0; };
-    std::sort(sa.begin(), sa.end(), less);
-    std::sort(sb.begin(), sb.end(), less);
-    return std::equal(sa.begin(), sa.end(), sb.begin());
+    std::vector<std::string_view> sa(a), sb(b);
+    std::sort(sa.begin(), sa.end());
+    std::sort(sb.begin(), sb.end());
+    return sa == sb;
 }
-
-QString guardedShown() { return QString::fromLatin1(kGuardedText.data(), static_cast<qsizetype>(kGuardedText.size())); }
 
 }  // namespace
 
@@ -468,102 +290,279 @@ std::optional<GrowthLimit> ParseGrowthLimit(std::string_view text, std::string* 
     return limit;
 }
 
-bool IsUntranslated(const Text& text, const Text& original) {
-    return text.bytes == original.bytes && !original.bytes.empty() && original.bytes != kGuardedText &&
-           hasLetter(original.shown);
-}
-
 std::vector<QStringView> PlaceholdersOf(QStringView text) {
     std::vector<QStringView> out;
-    scanPlaceholders(text, out);
+    forEachPlaceholder(std::u16string_view(text.utf16(), static_cast<std::size_t>(text.size())),
+                       [&](std::size_t at, std::size_t len) {
+                           out.push_back(text.mid(static_cast<qsizetype>(at), static_cast<qsizetype>(len)));
+                       });
     return out;
 }
 
-Checker::Checker(Options options) : options_(options) {}
+Checker::Checker(Options options, const CodePage::Codec& codec) : options_(options), codec_(codec) {
+    int extraWordSpaces = 0;
+    for (int b = 0; b < 256; ++b) {
+        const QChar ch = codec_.CharOf(static_cast<unsigned char>(b));
+        const char16_t u = ch.unicode();
+        std::uint8_t traits = 0;
+        if (u == u' ' || u == 0x00A0 || u == 0x202F)
+            traits |= kEdgeSpace | kWordSpace;
+        if (u == u'\t')
+            traits |= kEdgeSpace;
+        if (u == u'\r' || u == u'\n')
+            traits |= kBreak;
+        if (ch.isLetter())
+            traits |= kLetter;
+        traits_[static_cast<std::size_t>(b)] = traits;
+        ending_[static_cast<std::size_t>(b)] = endingKindOf(u);
+        // Each byte shows a character of its own: at most the two spaces
+        // above ASCII.
+        if (b >= 0x80 && (traits & kWordSpace) && extraWordSpaces < 2)
+            wordSpaces_[1 + extraWordSpaces++] = static_cast<unsigned char>(b);
+    }
+}
 
-int Checker::Run(const Text& text, const Text* original, std::vector<Problem>& out) const {
+// What one pass over a text finds for the checks that look at all of it.
+struct Checker::Shape {
+    // Runs of two or more spaces (not tabs) between words: with a character
+    // other than a space or a line break on both sides.
+    int doubledSpaces = 0;
+    std::size_t firstDoubled = 0;  // where the first such run starts
+    // CR LF is one break; a lone CR or LF is one each.
+    int lineBreaks = 0;
+    // Where the first '%' or '{' stands, the earliest a placeholder can
+    // start; -1 when there is none.
+    std::ptrdiff_t firstMark = -1;
+};
+
+// Counts in one loop without a branch, which the compiler runs over many
+// bytes at a time; the rare texts with two spaces side by side get an exact
+// pass for the doubled spaces.
+Checker::Shape Checker::ShapeOf(std::string_view s) const {
+    Shape shape;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(s.data());
+    const std::size_t n = s.size();
+    if (n == 0)
+        return shape;
+    const unsigned char w0 = wordSpaces_[0], w1 = wordSpaces_[1], w2 = wordSpaces_[2];
+    const auto wordSpace = [w0, w1, w2](unsigned char c) { return (c == w0) | (c == w1) | (c == w2); };
+    int breaks = 0, crlf = 0, spacePairs = 0, marks = 0;
+    // Counters as wide as the bytes keep the loop's lanes as many as they
+    // can be; blocks keep them from overflowing.
+    constexpr std::size_t kBlock = 0xFF;
+    for (std::size_t from = 0; from + 1 < n; from += kBlock) {
+        const std::size_t to = std::min(n - 1, from + kBlock);
+        std::uint8_t blockBreaks = 0, blockCrlf = 0, blockPairs = 0, blockMarks = 0;
+        for (std::size_t i = from; i < to; ++i) {
+            const unsigned char a = p[i], b = p[i + 1];
+            blockBreaks = static_cast<std::uint8_t>(blockBreaks + ((a == '\r') | (a == '\n')));
+            blockCrlf = static_cast<std::uint8_t>(blockCrlf + ((a == '\r') & (b == '\n')));
+            blockPairs = static_cast<std::uint8_t>(blockPairs + (wordSpace(a) & wordSpace(b)));
+            blockMarks = static_cast<std::uint8_t>(blockMarks + ((a == '%') | (a == '{')));
+        }
+        breaks += blockBreaks;
+        crlf += blockCrlf;
+        spacePairs += blockPairs;
+        marks += blockMarks;
+    }
+    const unsigned char last = p[n - 1];
+    breaks += (last == '\r') | (last == '\n');
+    marks += (last == '%') | (last == '{');
+    shape.lineBreaks = breaks - crlf;
+    if (marks > 0) {
+        std::size_t i = 0;
+        while (p[i] != '%' && p[i] != '{')
+            ++i;
+        shape.firstMark = static_cast<std::ptrdiff_t>(i);
+    }
+    if (spacePairs > 0) {
+        const auto solid = [this](unsigned char c) { return (traits_[c] & (kEdgeSpace | kBreak)) == 0; };
+        std::size_t i = 0;
+        while (i < n) {
+            if (!(traits_[p[i]] & kWordSpace)) {
+                ++i;
+                continue;
+            }
+            std::size_t end = i + 1;
+            while (end < n && (traits_[p[end]] & kWordSpace))
+                ++end;
+            if (end - i >= 2 && i > 0 && end < n && solid(p[i - 1]) && solid(p[end]) && shape.doubledSpaces++ == 0)
+                shape.firstDoubled = i;
+            i = end;
+        }
+    }
+    return shape;
+}
+
+// A letter outside the placeholders: something to translate.
+bool Checker::HasLetter(std::string_view s) const {
+    const auto lettersIn = [this, &s](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i)
+            if (traits_[static_cast<unsigned char>(s[i])] & kLetter)
+                return true;
+        return false;
+    };
+    bool letter = false;
+    std::size_t from = 0;
+    forEachPlaceholder(s, [&](std::size_t at, std::size_t len) {
+        letter = letter || lettersIn(from, at);
+        from = at + len;
+    });
+    return letter || lettersIn(from, s.size());
+}
+
+bool Checker::IsUntranslated(std::string_view text, std::string_view original) const {
+    return text == original && !original.empty() && original != kGuardedText && HasLetter(original);
+}
+
+ReferenceStatus Checker::StatusOf(std::string_view text, std::optional<std::string_view> original) const {
+    if (!original)
+        return ReferenceStatus::MissingFromReference;
+    if (text != *original)
+        return ReferenceStatus::Different;
+    return IsUntranslated(text, *original) ? ReferenceStatus::Untranslated : ReferenceStatus::Same;
+}
+
+int Checker::Run(std::string_view s, std::optional<std::string_view> original, std::vector<Problem>& out) const {
     const std::size_t before = out.size();
     const CheckSet& on = options_.checks;
-    const QStringView s = text.shown;
-    const auto add = [&out](Check check, QString message) {
-        out.push_back(Problem{check, SeverityOf(check), std::move(message)});
+    const auto add = [this, &out](Check check, const auto& write) {
+        Problem problem{check, SeverityOf(check), {}};
+        if (options_.withMessages) {
+            Message message(codec_);
+            write(message);
+            problem.message = message.Take();
+        }
+        out.push_back(std::move(problem));
+    };
+    const auto edgeSpace = [this](char c) { return (traits_[static_cast<unsigned char>(c)] & kEdgeSpace) != 0; };
+    const auto leadingSpaces = [&](std::string_view t) {
+        std::size_t k = 0;
+        while (k < t.size() && edgeSpace(t[k]))
+            ++k;
+        return k;
+    };
+    // After the leading ones: a text of spaces only has them all at its start.
+    const auto trailingSpaces = [&](std::string_view t) {
+        const std::size_t lead = leadingSpaces(t);
+        std::size_t k = 0;
+        while (k < t.size() - lead && edgeSpace(t[t.size() - 1 - k]))
+            ++k;
+        return k;
+    };
+    // The ending punctuation after trailing spaces and line breaks, and the
+    // bytes that make it.
+    const auto endingOf = [this](std::string_view t, std::string_view* chars) {
+        std::size_t end = t.size();
+        while (end > 0 && (traits_[static_cast<unsigned char>(t[end - 1])] & (kEdgeSpace | kBreak)))
+            --end;
+        *chars = {};
+        if (end == 0)
+            return kNoEnding;
+        if (end >= 3 && t.substr(end - 3, 3) == "...") {
+            *chars = t.substr(end - 3, 3);
+            return kEllipsis;
+        }
+        const Ending kind = static_cast<Ending>(ending_[static_cast<unsigned char>(t[end - 1])]);
+        if (kind != kNoEnding)
+            *chars = t.substr(end - 1, 1);
+        return kind;
     };
 
     // Not translated yet, or where the guarded text stands on either side:
     // only the guarded text's rule applies.
-    const bool empty = original && text.bytes.empty() && !original->bytes.empty();
-    const bool guarded = original && (original->bytes == kGuardedText || text.bytes == kGuardedText);
-
+    const bool empty = original && s.empty() && !original->empty();
+    const bool guarded = original && (*original == kGuardedText || s == kGuardedText);
     // The same bytes compare equal in every way: only the status is left.
-    const bool same = original && text.bytes == original->bytes;
+    const bool same = original && s == *original;
 
     if (original && !empty && !guarded && !same) {
-        const QStringView o = original->shown;
-        const Shape shape = shapeOf(s);
-        const Shape originalShape = shapeOf(o);
+        const std::string_view o = *original;
+        const Shape shape = ShapeOf(s);
+        const Shape originalShape = ShapeOf(o);
         if (on.Has(Check::Spaces)) {
-            const qsizetype lo = leadingSpaces(o), lt = leadingSpaces(s);
+            const std::size_t lo = leadingSpaces(o), lt = leadingSpaces(s);
             if (lo != lt)
-                add(Check::Spaces, spacesMessage("start", lo, lt));
-            const qsizetype to = trailingSpaces(o), tt = trailingSpaces(s);
+                add(Check::Spaces, [&](Message& m) { spacesMessage(m, "start", lo, lt); });
+            const std::size_t to = trailingSpaces(o), tt = trailingSpaces(s);
             if (to != tt)
-                add(Check::Spaces, spacesMessage("end", to, tt));
+                add(Check::Spaces, [&](Message& m) { spacesMessage(m, "end", to, tt); });
         }
         if (on.Has(Check::DoubledSpaces) && shape.doubledSpaces > 0 && originalShape.doubledSpaces == 0)
-            add(Check::DoubledSpaces, QStringLiteral("spaces in a row after %1; the original has none")
-                                          .arg(quoted(wordsBefore(s, shape.firstDoubled))));
+            add(Check::DoubledSpaces, [&](Message& m) {
+                (m << "spaces in a row after ").Quoted(wordsBefore(s, shape.firstDoubled)) << "; the original has none";
+            });
         if (on.Has(Check::LineBreaks) && shape.lineBreaks != originalShape.lineBreaks)
-            add(Check::LineBreaks, QStringLiteral("%1 in the original, %2 here")
-                                       .arg(counted(originalShape.lineBreaks, "line break", "line breaks"),
-                                            shape.lineBreaks == 0 ? QStringLiteral("none")
-                                                                  : QString::number(shape.lineBreaks)));
+            add(Check::LineBreaks, [&](Message& m) {
+                m.Counted(static_cast<std::uint64_t>(originalShape.lineBreaks), "line break", "line breaks")
+                    << " in the original, ";
+                m.NumberOr(static_cast<std::uint64_t>(shape.lineBreaks), "none") << " here";
+            });
         if (on.Has(Check::Placeholders) && (shape.firstMark >= 0 || originalShape.firstMark >= 0)) {
             scanPlaceholders(o, originalPlaceholders_, originalShape.firstMark);
             scanPlaceholders(s, placeholders_, shape.firstMark);
             if (!sameMultiset(originalPlaceholders_, placeholders_))
-                add(Check::Placeholders, placeholdersMessage(originalPlaceholders_, placeholders_));
+                add(Check::Placeholders, [&](Message& m) {
+                    const std::vector<std::string_view>& was = originalPlaceholders_;
+                    const std::vector<std::string_view>& here = placeholders_;
+                    if (was.empty())
+                        m << "no placeholder in the original";
+                    else
+                        (m.Counted(was.size(), "placeholder", "placeholders") << " in the original (").List(was) << ")";
+                    if (here.empty())
+                        m << ", none here";
+                    else
+                        (m << ", " << here.size() << " here (").List(here) << ")";
+                });
         }
         if (on.Has(Check::Punctuation)) {
-            QStringView eo, et;
+            std::string_view eo, et;
             const Ending ko = endingOf(o, &eo), kt = endingOf(s, &et);
             if (ko != kt)
-                add(Check::Punctuation,
-                    QStringLiteral("the original ends with %1, this text with %2")
-                        .arg(eo.isEmpty() ? QStringLiteral("no punctuation") : quoted(eo),
-                             et.isEmpty() ? QStringLiteral("none") : quoted(et)));
+                add(Check::Punctuation, [&](Message& m) {
+                    m << "the original ends with ";
+                    if (eo.empty())
+                        m << "no punctuation";
+                    else
+                        m.Quoted(eo);
+                    m << ", this text with ";
+                    if (et.empty())
+                        m << "none";
+                    else
+                        m.Quoted(et);
+                });
         }
-        if (on.Has(Check::Growth) && options_.maxGrowth.Exceeded(text.bytes.size(), original->bytes.size())) {
-            const std::size_t ob = original->bytes.size(), tb = text.bytes.size();
-            QString message = QStringLiteral("%1, the original %2: %3 more")
-                                  .arg(counted(static_cast<qsizetype>(tb), "byte", "bytes"))
-                                  .arg(ob)
-                                  .arg(tb - ob);
-            if (ob > 0)
-                message += QStringLiteral(" (%1%)").arg((tb - ob) * 100 / ob);
-            message += QStringLiteral(", over the limit of ") +
-                       (options_.maxGrowth.unit == GrowthLimit::Unit::Percent
-                            ? QString::number(options_.maxGrowth.value) + QLatin1Char('%')
-                            : counted(static_cast<qsizetype>(options_.maxGrowth.value), "byte", "bytes"));
-            add(Check::Growth, message);
-        }
+        if (on.Has(Check::Growth) && options_.maxGrowth.Exceeded(s.size(), o.size()))
+            add(Check::Growth, [&](Message& m) {
+                const std::size_t ob = o.size(), tb = s.size();
+                m.Counted(tb, "byte", "bytes") << ", the original " << ob << ": " << (tb - ob) << " more";
+                if (ob > 0)
+                    m << " (" << (tb - ob) * 100 / ob << "%)";
+                m << ", over the limit of ";
+                if (options_.maxGrowth.unit == GrowthLimit::Unit::Percent)
+                    m << options_.maxGrowth.value << "%";
+                else
+                    m.Counted(options_.maxGrowth.value, "byte", "bytes");
+            });
     } else if (!original && on.Has(Check::DoubledSpaces)) {
-        const Shape shape = shapeOf(s);
+        const Shape shape = ShapeOf(s);
         if (shape.doubledSpaces > 0)
             add(Check::DoubledSpaces,
-                QStringLiteral("spaces in a row after %1").arg(quoted(wordsBefore(s, shape.firstDoubled))));
+                [&](Message& m) { (m << "spaces in a row after ").Quoted(wordsBefore(s, shape.firstDoubled)); });
     }
 
     if (original && on.Has(Check::Guarded)) {
-        const bool wasGuarded = original->bytes == kGuardedText;
-        const bool isGuarded = text.bytes == kGuardedText;
+        const bool wasGuarded = *original == kGuardedText;
+        const bool isGuarded = s == kGuardedText;
         if (wasGuarded && !isGuarded)
-            add(Check::Guarded, QStringLiteral("the original is %1, which must stay as it is; this text differs")
-                                    .arg(quoted(guardedShown())));
+            add(Check::Guarded, [](Message& m) {
+                (m << "the original is ").Quoted(kGuardedText) << ", which must stay as it is; this text differs";
+            });
         else if (isGuarded && !wasGuarded)
-            add(Check::Guarded, QStringLiteral("%1 where the original has another text").arg(quoted(guardedShown())));
+            add(Check::Guarded, [](Message& m) { m.Quoted(kGuardedText) << " where the original has another text"; });
     }
-    if (original && on.Has(Check::Untranslated) && IsUntranslated(text, *original))
-        add(Check::Untranslated, QStringLiteral("the same as the original"));
+    if (original && on.Has(Check::Untranslated) && IsUntranslated(s, *original))
+        add(Check::Untranslated, [](Message& m) { m << "the same as the original"; });
 
     return static_cast<int>(out.size() - before);
 }
@@ -576,69 +575,22 @@ std::span<const Problem> TableReport::ProblemsOf(int row) const {
     return std::span<const Problem>(problems).subspan(from, to - from);
 }
 
-namespace {
-
-// Decodes into a string kept between texts, so that decoding allocates only
-// when a text is longer than every one before.
-// Whether the code page shows the bytes 0x00-0x7F as ASCII (all offered do).
-bool keepsAscii(const CodePage::Codec& codec) {
-    for (int b = 0; b < 0x80; ++b)
-        if (codec.CharOf(static_cast<unsigned char>(b)).unicode() != b)
-            return false;
-    return true;
-}
-
-// A text of ASCII bytes only is copied wide in a loop the compiler runs over
-// several bytes at a time where the code page keeps ASCII as it is; any other
-// goes through the code page byte by byte.
-QStringView decodeInto(const CodePage::Codec& codec, bool asciiKept, std::string_view bytes, QString& buffer) {
-    const qsizetype n = static_cast<qsizetype>(bytes.size());
-    buffer.resize(n);
-    char16_t* out = reinterpret_cast<char16_t*>(buffer.data());
-    const unsigned char* in = reinterpret_cast<const unsigned char*>(bytes.data());
-    unsigned char high = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        out[i] = in[i];
-        high |= in[i];
-    }
-    if ((high & 0x80) || !asciiKept)
-        for (qsizetype i = 0; i < n; ++i)
-            out[i] = codec.CharOf(in[i]).unicode();
-    return QStringView(buffer);
-}
-
-ReferenceStatus statusOf(const Text& text, const Text* original) {
-    if (!original)
-        return ReferenceStatus::MissingFromReference;
-    if (text.bytes != original->bytes)
-        return ReferenceStatus::Different;
-    return IsUntranslated(text, *original) ? ReferenceStatus::Untranslated : ReferenceStatus::Same;
-}
-
-}  // namespace
-
-ReferenceStatus CheckRow(const Checker& checker, const TStringTable& table, int row, const CodePage::Codec& codec,
-                         const TStringTable* reference, int referenceRow, std::vector<Problem>& out) {
-    QString textBuffer, originalBuffer;
-    const bool asciiKept = keepsAscii(codec);
-    const std::string_view bytes = table.Cells(TStringTable::ColText, row);
-    const Text text{bytes, decodeInto(codec, asciiKept, bytes, textBuffer)};
+ReferenceStatus CheckRow(const Checker& checker, const TStringTable& table, int row, const TStringTable* reference,
+                         int referenceRow, std::vector<Problem>& out) {
+    const std::string_view text = table.Cells(TStringTable::ColText, row);
     if (!reference) {
-        checker.Run(text, nullptr, out);
+        checker.Run(text, std::nullopt, out);
         return ReferenceStatus::NoReference;
     }
-    if (referenceRow <= 0 || referenceRow >= reference->RowCount()) {
-        checker.Run(text, nullptr, out);
-        return ReferenceStatus::MissingFromReference;
-    }
-    const std::string_view originalBytes = reference->Cells(TStringTable::ColText, referenceRow);
-    const Text original{originalBytes, decodeInto(codec, asciiKept, originalBytes, originalBuffer)};
-    checker.Run(text, &original, out);
-    return statusOf(text, &original);
+    std::optional<std::string_view> original;
+    if (referenceRow > 0 && referenceRow < reference->RowCount())
+        original = reference->Cells(TStringTable::ColText, referenceRow);
+    checker.Run(text, original, out);
+    return checker.StatusOf(text, original);
 }
 
-TableReport CheckTable(const Checker& checker, const TStringTable& table, const CodePage::Codec& codec,
-                       const TStringTable* reference, const ReferencePairing* pairing) {
+TableReport CheckTable(const Checker& checker, const TStringTable& table, const TStringTable* reference,
+                       const ReferencePairing* pairing) {
     TableReport report;
     const int rows = table.RowCount();
     report.strings = table.StringCount();
@@ -649,19 +601,15 @@ TableReport CheckTable(const Checker& checker, const TStringTable& table, const 
     if (rows > 0)
         report.status[0] = ReferenceStatus::NoReference;
 
-    QString textBuffer, originalBuffer;
-    const bool asciiKept = keepsAscii(codec);
     for (int row = 1; row < rows; ++row) {
         report.firstProblem[static_cast<std::size_t>(row)] = static_cast<std::uint32_t>(report.problems.size());
-        const std::string_view bytes = table.Cells(TStringTable::ColText, row);
-        const Text text{bytes, decodeInto(codec, asciiKept, bytes, textBuffer)};
+        const std::string_view text = table.Cells(TStringTable::ColText, row);
         const int referenceRow = report.withReference ? pairing->ReferenceRowOf(row) : 0;
         const std::size_t before = report.problems.size();
         if (referenceRow > 0 && referenceRow < reference->RowCount()) {
-            const std::string_view originalBytes = reference->Cells(TStringTable::ColText, referenceRow);
-            const Text original{originalBytes, decodeInto(codec, asciiKept, originalBytes, originalBuffer)};
-            checker.Run(text, &original, report.problems);
-            const ReferenceStatus status = statusOf(text, &original);
+            const std::string_view original = reference->Cells(TStringTable::ColText, referenceRow);
+            checker.Run(text, original, report.problems);
+            const ReferenceStatus status = checker.StatusOf(text, original);
             report.status[static_cast<std::size_t>(row)] = status;
             switch (status) {
             case ReferenceStatus::Untranslated: ++report.untranslated; break;
@@ -670,7 +618,7 @@ TableReport CheckTable(const Checker& checker, const TStringTable& table, const 
             default: break;
             }
         } else {
-            checker.Run(text, nullptr, report.problems);
+            checker.Run(text, std::nullopt, report.problems);
             if (report.withReference)
                 ++report.missingFromReference;
         }

@@ -23,8 +23,8 @@
 // the space on screen is fixed. One engine for the window's marks and for
 // `darvel-def check`.
 //
-// A text is checked as the user sees it (its bytes decoded through the code
-// page) and, for its length and for the guarded text, by its bytes.
+// A text is checked as the user sees it (its bytes as the code page shows
+// them) and, for its length and for the guarded text, by its bytes.
 //
 // The checks, by the name the command line and the messages use:
 //   spaces          the spaces (space, tab, no-break space) at the start or
@@ -129,13 +129,10 @@ std::optional<GrowthLimit> ParseGrowthLimit(std::string_view text, std::string* 
 struct Options {
     CheckSet checks = CheckSet::Default();
     GrowthLimit maxGrowth;  // the growth check fires only when set
-};
-
-// One text as the checks see it: its bytes in the file and the same text
-// decoded through the code page.
-struct Text {
-    std::string_view bytes;
-    QStringView shown;
+    // Whether each problem gets its message. Without, a run only finds the
+    // problems (for marks and counts), and a person's question about one row
+    // is answered by running that row again with them.
+    bool withMessages = true;
 };
 
 struct Problem {
@@ -144,40 +141,67 @@ struct Problem {
     QString message;  // one line for a person, e.g. "2 placeholders in the original (%s, %d), 1 here (%s)"
 };
 
-// Whether a text is the same as its original with something there to
-// translate (a letter, not the guarded text): the untranslated status.
-bool IsUntranslated(const Text& text, const Text& original);
+// Where a text stands beside its original.
+enum class ReferenceStatus : std::uint8_t {
+    NoReference,           // no reference given
+    MissingFromReference,  // the reference lacks the row's key
+    Untranslated,          // the same as the original, with something to translate
+    Same,                  // the same, with nothing to translate (empty, no letter, the guarded text)
+    Different,             // differs from the original
+};
 
-// The checks of one choice, ready to run over any number of texts. Keeps
-// scratch space between runs, so one Checker serves one thread at a time.
+// The checks of one choice, ready to run over any number of texts. A text is
+// given as its bytes in the file; a check sees the characters the code page
+// shows for them. Every code page here shows each byte as a character of its
+// own and keeps ASCII as it is, so the checks read the bytes through a table
+// of what each of the 256 characters is, and decode only what a message
+// quotes. Keeps scratch space between runs, so one Checker serves one thread
+// at a time.
 class Checker {
 public:
-    explicit Checker(Options options = {});
+    explicit Checker(Options options = {}, const CodePage::Codec& codec = CodePage::Codec::Windows1252());
     const Options& GetOptions() const { return options_; }
 
     // Appends the problems of text (checked against original, or alone when
-    // original is null) to out, in the order of AllChecks(). Returns how
-    // many it appended.
-    int Run(const Text& text, const Text* original, std::vector<Problem>& out) const;
+    // there is none) to out, in the order of AllChecks(). Returns how many
+    // it appended.
+    int Run(std::string_view text, std::optional<std::string_view> original, std::vector<Problem>& out) const;
+
+    // How text stands beside original (MissingFromReference without one).
+    ReferenceStatus StatusOf(std::string_view text, std::optional<std::string_view> original) const;
+
+    // Whether text is the same as original with something there to
+    // translate (a letter outside the placeholders, not the guarded text).
+    bool IsUntranslated(std::string_view text, std::string_view original) const;
+
+    // What the checks know of a byte's character.
+    enum ByteTrait : std::uint8_t {
+        kEdgeSpace = 1,  // space, tab, no-break space, narrow no-break space: counted at the ends
+        kWordSpace = 2,  // the same but tab: a doubled one between words is a slip
+        kBreak = 4,      // CR or LF
+        kLetter = 8,
+    };
 
 private:
+    struct Shape;
+    Shape ShapeOf(std::string_view s) const;
+    bool HasLetter(std::string_view s) const;
+
     Options options_;
-    mutable std::vector<QStringView> placeholders_;
-    mutable std::vector<QStringView> originalPlaceholders_;
+    CodePage::Codec codec_;
+    std::array<std::uint8_t, 256> traits_{};
+    std::array<std::uint8_t, 256> ending_{};  // the kind of ending punctuation a byte shows, 0 for none
+    // The bytes that show a word space: the space and, where the code page
+    // has them, the no-break and narrow no-break spaces (the space again
+    // where it lacks one).
+    unsigned char wordSpaces_[3] = {' ', ' ', ' '};
+    mutable std::vector<std::string_view> placeholders_;
+    mutable std::vector<std::string_view> originalPlaceholders_;
 };
 
 // The placeholders of a text in order of appearance, as written ("%5.2f",
 // "%1", "{0}", "%%"): what the placeholders check compares as a multiset.
 std::vector<QStringView> PlaceholdersOf(QStringView text);
-
-// Where a row of a table stands beside its reference.
-enum class ReferenceStatus : std::uint8_t {
-    NoReference,         // no reference given
-    MissingFromReference,  // the reference lacks the row's key
-    Untranslated,        // the same as the original (IsUntranslated)
-    Same,                // the same, with nothing to translate (empty, no letter, the guarded text)
-    Different,           // differs from the original
-};
 
 // The checks over every row of a table, and the numbers a person asks of a
 // translation.
@@ -209,13 +233,13 @@ struct TableReport {
 
 // Runs the checker over every row of table, each against its reference row
 // when reference and pairing are given (pairing from PairWithReference of
-// the same two tables), decoding both through codec.
-TableReport CheckTable(const Checker& checker, const TStringTable& table, const CodePage::Codec& codec,
-                       const TStringTable* reference = nullptr, const ReferencePairing* pairing = nullptr);
+// the same two tables).
+TableReport CheckTable(const Checker& checker, const TStringTable& table, const TStringTable* reference = nullptr,
+                       const ReferencePairing* pairing = nullptr);
 
 // One row alone (as the window reruns a row that changed): appends its
 // problems to out and returns its status. referenceRow 0: no original.
-ReferenceStatus CheckRow(const Checker& checker, const TStringTable& table, int row, const CodePage::Codec& codec,
-                         const TStringTable* reference, int referenceRow, std::vector<Problem>& out);
+ReferenceStatus CheckRow(const Checker& checker, const TStringTable& table, int row, const TStringTable* reference,
+                         int referenceRow, std::vector<Problem>& out);
 
 }  // namespace TextChecks

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -159,6 +160,33 @@ TEST(StringTable, NumberViewsStayGoodWhileOtherCellsAreRead) {
     EXPECT_EQ(pos1, "100");
     EXPECT_EQ(no1, "0001");
     EXPECT_NE(t.Cells(1, 1), t.Cells(1, 2));
+}
+
+// The StringID as a number agrees with what its cell shows, whether the
+// row is the file's or was set.
+TEST(StringTable, StringIdAtReadsWhatTheCellShows) {
+    TStringTable t = FromFile("abc", {{0xFFFFFFFFu, 0, 3}, {0x80000000u, 0, 3}, {42, 0, 3}, {7, 0, 3}, {8, 0, 3}});
+    t.SetCells(1, 4, "not a number");
+    t.SetCells(1, 5, "-12");
+    t.SetRowCount(7);
+    t.SetCells(1, 6, "99");
+    for (int row = -1; row <= t.RowCount(); ++row) {
+        int fromCell = 0, direct = 0;
+        const bool cellIsNumber = TryStringIdOf(t.Cells(1, row), fromCell);
+        EXPECT_EQ(t.TryStringIdAt(row, direct), cellIsNumber) << row;
+        if (cellIsNumber) {
+            EXPECT_EQ(direct, fromCell) << row;
+        }
+    }
+    int id = 0;
+    ASSERT_TRUE(t.TryStringIdAt(1, id));
+    EXPECT_EQ(id, -1);
+    ASSERT_TRUE(t.TryStringIdAt(2, id));
+    EXPECT_EQ(id, std::numeric_limits<std::int32_t>::min());
+    ASSERT_TRUE(t.TryStringIdAt(5, id));
+    EXPECT_EQ(id, -12);
+    EXPECT_FALSE(t.TryStringIdAt(4, id));
+    EXPECT_FALSE(t.TryStringIdAt(0, id));
 }
 
 TEST(StringTable, SetCellsTakesAnyTextInAnyColumnOfARowReadFromABlock) {

@@ -122,17 +122,9 @@ TEST(TextChecks, EachCaseThroughRun) {
     for (int pass = 0; pass < 2; ++pass)
         for (const CheckCase& c : cases) {
             const Checker& checker = checkers.try_emplace(c.growth, optionsFor(c.growth)).first->second;
-            const QString shownText = CodePage::Codec::Windows1252().ToUnicode(c.text);
-            const Text text{c.text, shownText};
             std::vector<Problem> problems;
-            if (c.original) {
-                const QString shownOriginal = CodePage::Codec::Windows1252().ToUnicode(*c.original);
-                const Text original{*c.original, shownOriginal};
-                const int added = checker.Run(text, &original, problems);
-                EXPECT_EQ(added, static_cast<int>(problems.size()));
-            } else {
-                checker.Run(text, nullptr, problems);
-            }
+            const int added = checker.Run(c.text, c.original, problems);
+            EXPECT_EQ(added, static_cast<int>(problems.size()));
             expectCase(c, problems);
         }
 }
@@ -156,7 +148,7 @@ TEST(TextChecks, EachCaseThroughCheckTable) {
         const TStringTable reference = tableOf(originals);
         const ReferencePairing pairing = PairWithReference(table, reference);
         const TableReport report =
-            CheckTable(Checker(optionsFor(growth)), table, CodePage::Codec::Windows1252(), &reference, &pairing);
+            CheckTable(Checker(optionsFor(growth)), table, &reference, &pairing);
         int problems = 0, rowsWith = 0, missing = 0, untranslated = 0;
         for (std::size_t k = 0; k < indexes.size(); ++k) {
             const CheckCase& c = cases[indexes[k]];
@@ -189,40 +181,78 @@ TEST(TextChecks, CheckRowMatchesCheckTable) {
     const TStringTable reference = tableOf({{2, " %s files.\r\n"}, {1, "Name: "}});
     const ReferencePairing pairing = PairWithReference(table, reference);
     const Checker checker;
-    const TableReport report = CheckTable(checker, table, CodePage::Codec::Windows1252(), &reference, &pairing);
+    const TableReport report = CheckTable(checker, table, &reference, &pairing);
     for (int row = 1; row < table.RowCount(); ++row) {
         std::vector<Problem> one;
-        const ReferenceStatus status = CheckRow(checker, table, row, CodePage::Codec::Windows1252(), &reference,
-                                                pairing.ReferenceRowOf(row), one);
+        const ReferenceStatus status = CheckRow(checker, table, row, &reference, pairing.ReferenceRowOf(row), one);
         EXPECT_EQ(namesOf(one), namesOf(report.ProblemsOf(row))) << row;
         EXPECT_EQ(status, report.status[static_cast<std::size_t>(row)]) << row;
     }
     // Without a reference only the checks that need none run.
     std::vector<Problem> alone;
-    EXPECT_EQ(CheckRow(checker, table, 3, CodePage::Codec::Windows1252(), nullptr, 0, alone),
+    EXPECT_EQ(CheckRow(checker, table, 3, nullptr, 0, alone),
               ReferenceStatus::NoReference);
     EXPECT_EQ(namesOf(alone), std::vector<std::string>{"doubled-spaces"});
-    const TableReport unreferenced = CheckTable(checker, table, CodePage::Codec::Windows1252());
+    const TableReport unreferenced = CheckTable(checker, table);
     EXPECT_FALSE(unreferenced.withReference);
     EXPECT_EQ(unreferenced.problemCount, 1);
     EXPECT_EQ(unreferenced.missingFromReference, 0);
 }
 
 // The checks see the text through the code page: the same byte is a letter
-// in one and a sign in another.
+// in one and a sign in another, an ellipsis in one and a control character in
+// another; a message quotes the characters shown.
 TEST(TextChecks, TextsAreCheckedAsShown) {
-    const TStringTable table = tableOf({{1, "\xBF"}});
-    const TStringTable reference = tableOf({{1, "\xBF"}});
-    const ReferencePairing pairing = PairWithReference(table, reference);
-    const Checker checker(Options{CheckSet::All(), {}});
-    // 0xBF is an inverted question mark in windows-1252, a letter in windows-1251.
-    const TableReport western = CheckTable(checker, table, CodePage::Codec::Windows1252(), &reference, &pairing);
-    EXPECT_TRUE(western.problems.empty());
-    EXPECT_EQ(western.same, 1);
-    const TableReport cyrillic =
-        CheckTable(checker, table, *CodePage::Codec::ByName(QStringLiteral("windows-1251")), &reference, &pairing);
-    EXPECT_EQ(namesOf(cyrillic.problems), std::vector<std::string>{"untranslated"});
-    EXPECT_EQ(cyrillic.untranslated, 1);
+    const struct {
+        const char* name;
+        const char* codePage;
+        std::string original;
+        std::string text;
+        std::vector<std::string> expect;
+        const char* message;  // of the first problem, nullptr: not checked
+    } cases[] = {
+        {"0xBF a sign", "windows-1252", "\xBF", "\xBF", {}, nullptr},
+        {"0xBF a letter", "windows-1251", "\xBF", "\xBF", {"untranslated"}, nullptr},
+        {"0x85 an ellipsis like three stops", "windows-1252", "Wait\x85", "Attendez...", {}, nullptr},
+        {"0x85 a control character", "ISO-8859-1", "Wait\x85", "Attendez...", {"punctuation"},
+         "the original ends with no punctuation, this text with \"...\""},
+        {"ellipsis quoted as shown", "windows-1252", "Wait.", "Attendez\x85", {"punctuation"},
+         "the original ends with \".\", this text with \"\u2026\""},
+        {"no-break space at the end", "windows-1252", "Yes", "Oui\xA0", {"spaces"},
+         "no space at the end of the original, 1 here"},
+        {"no-break space doubled", "windows-1252", "a b", "\xE9t\xE9\xA0 b", {"doubled-spaces"},
+         "spaces in a row after \"\u00E9t\u00E9\"; the original has none"},
+        {"0xE9 a letter either way", "windows-1251", "\xE9", "\xE9", {"untranslated"}, nullptr},
+    };
+    for (const auto& c : cases) {
+        const std::optional<CodePage::Codec> codec = CodePage::Codec::ByName(QString::fromLatin1(c.codePage));
+        ASSERT_TRUE(codec) << c.codePage;
+        const TStringTable table = tableOf({{1, c.text}});
+        const TStringTable reference = tableOf({{1, c.original}});
+        const ReferencePairing pairing = PairWithReference(table, reference);
+        const TableReport report = CheckTable(Checker(Options{CheckSet::All(), {}}, *codec), table, &reference, &pairing);
+        EXPECT_EQ(namesOf(report.problems), c.expect) << c.name;
+        if (c.message && !report.problems.empty()) {
+            EXPECT_EQ(report.problems[0].message, QString::fromUtf8(c.message)) << c.name;
+        }
+        EXPECT_EQ(report.untranslated, c.expect == std::vector<std::string>{"untranslated"} ? 1 : 0) << c.name;
+    }
+}
+
+// Without messages the same problems are found, each with an empty message.
+TEST(TextChecks, ProblemsWithoutMessages) {
+    const std::vector<CheckCase> cases = loadCases();
+    ASSERT_FALSE(cases.empty());
+    for (const CheckCase& c : cases) {
+        Options options = optionsFor(c.growth);
+        std::vector<Problem> with, without;
+        Checker(options).Run(c.text, c.original, with);
+        options.withMessages = false;
+        Checker(options).Run(c.text, c.original, without);
+        EXPECT_EQ(namesOf(without), namesOf(with)) << c.name;
+        for (const Problem& p : without)
+            EXPECT_TRUE(p.message.isEmpty()) << c.name;
+    }
 }
 
 TEST(TextChecks, GuardedTextIsTheTablesOwn) {
@@ -230,7 +260,7 @@ TEST(TextChecks, GuardedTextIsTheTablesOwn) {
     const TStringTable table = tableOf({{1, guarded + " "}, {2, guarded}});
     const TStringTable reference = tableOf({{1, guarded}, {2, guarded}});
     const ReferencePairing pairing = PairWithReference(table, reference);
-    const TableReport report = CheckTable(Checker(), table, CodePage::Codec::Windows1252(), &reference, &pairing);
+    const TableReport report = CheckTable(Checker(), table, &reference, &pairing);
     EXPECT_EQ(namesOf(report.ProblemsOf(1)), std::vector<std::string>{"guarded"});
     EXPECT_TRUE(report.ProblemsOf(2).empty());
     EXPECT_EQ(report.status[2], ReferenceStatus::Same);
