@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
+#include <functional>
 #include <type_traits>
 
 #include "Placeholders.h"
@@ -43,13 +45,15 @@ std::string_view trimmed(std::string_view s) {
 bool isDigit(char32_t c) { return c >= U'0' && c <= U'9'; }
 
 // Calls found(start, length) for each placeholder of s, in order: a text's
-// characters or a def file's bytes, as the grammar is ASCII.
+// characters or a def file's bytes, as the grammar is ASCII. Every
+// placeholder starts at a '%' or a '{'; given how many of them s holds, the
+// scan stops after the last.
 template <typename Char, typename Found>
-void forEachPlaceholder(std::basic_string_view<Char> s, Found found) {
+void forEachPlaceholder(std::basic_string_view<Char> s, Found found, std::size_t marks = std::string_view::npos) {
     const std::size_t n = s.size();
     const auto c = [&s](std::size_t k) { return static_cast<char32_t>(static_cast<std::make_unsigned_t<Char>>(s[k])); };
     std::size_t i = 0;
-    while (i < n) {
+    while (i < n && marks > 0) {
         while (i < n && c(i) != U'%' && c(i) != U'{')
             ++i;
         if (i == n)
@@ -69,6 +73,9 @@ void forEachPlaceholder(std::basic_string_view<Char> s, Found found) {
             if (k > i + 1 && k < n && c(k) == U'}')
                 len = k + 1 - i;
         }
+        // A placeholder holds one mark, or two as "%%".
+        const std::size_t passed = len == 2 && c(i + 1) == U'%' ? 2 : 1;
+        marks = marks > passed ? marks - passed : 0;
         if (len > 0) {
             found(i, len);
             i += len;
@@ -78,13 +85,14 @@ void forEachPlaceholder(std::basic_string_view<Char> s, Found found) {
     }
 }
 
-// The placeholders of s; none can start before from (Shape::firstMark).
-void scanPlaceholders(std::string_view s, std::vector<std::string_view>& out, std::ptrdiff_t from = 0) {
+// The placeholders of s, where the first of its marks ('%' or '{') stands at
+// from (-1: none).
+void scanPlaceholders(std::string_view s, std::vector<std::string_view>& out, std::ptrdiff_t from, std::size_t marks) {
     out.clear();
     if (from < 0)
         return;
     const std::string_view rest = s.substr(static_cast<std::size_t>(from));
-    forEachPlaceholder(rest, [&](std::size_t at, std::size_t len) { out.push_back(rest.substr(at, len)); });
+    forEachPlaceholder(rest, [&](std::size_t at, std::size_t len) { out.push_back(rest.substr(at, len)); }, marks);
 }
 
 enum Ending : std::uint8_t { kNoEnding, kStop, kColon, kExclamation, kQuestion, kEllipsis };
@@ -300,7 +308,6 @@ std::vector<QStringView> PlaceholdersOf(QStringView text) {
 }
 
 Checker::Checker(Options options, const CodePage::Codec& codec) : options_(options), codec_(codec) {
-    int extraWordSpaces = 0;
     for (int b = 0; b < 256; ++b) {
         const QChar ch = codec_.CharOf(static_cast<unsigned char>(b));
         const char16_t u = ch.unicode();
@@ -315,10 +322,8 @@ Checker::Checker(Options options, const CodePage::Codec& codec) : options_(optio
             traits |= kLetter;
         traits_[static_cast<std::size_t>(b)] = traits;
         ending_[static_cast<std::size_t>(b)] = endingKindOf(u);
-        // Each byte shows a character of its own: at most the two spaces
-        // above ASCII.
-        if (b >= 0x80 && (traits & kWordSpace) && extraWordSpaces < 2)
-            wordSpaces_[1 + extraWordSpaces++] = static_cast<unsigned char>(b);
+        if ((traits & kWordSpace) && b != 0x20 && b != 0xA0)
+            otherWordSpaces_ = true;
     }
 }
 
@@ -333,6 +338,7 @@ struct Checker::Shape {
     // Where the first '%' or '{' stands, the earliest a placeholder can
     // start; -1 when there is none.
     std::ptrdiff_t firstMark = -1;
+    std::size_t marks = 0;  // how many '%' and '{' it holds
 };
 
 // Counts in one loop without a branch, which the compiler runs over many
@@ -344,8 +350,10 @@ Checker::Shape Checker::ShapeOf(std::string_view s) const {
     const std::size_t n = s.size();
     if (n == 0)
         return shape;
-    const unsigned char w0 = wordSpaces_[0], w1 = wordSpaces_[1], w2 = wordSpaces_[2];
-    const auto wordSpace = [w0, w1, w2](unsigned char c) { return (c == w0) | (c == w1) | (c == w2); };
+    // 0x20 or 0xA0, the space and, in every code page offered, the no-break
+    // space: the count of pairs only says whether the exact pass is needed,
+    // and a pair too many costs only that pass.
+    const auto wordSpace = [](unsigned char c) { return (c & 0x7F) == 0x20; };
     int breaks = 0, crlf = 0, spacePairs = 0, marks = 0;
     // Counters as wide as the bytes keep the loop's lanes as many as they
     // can be; blocks keep them from overflowing.
@@ -369,13 +377,15 @@ Checker::Shape Checker::ShapeOf(std::string_view s) const {
     breaks += (last == '\r') | (last == '\n');
     marks += (last == '%') | (last == '{');
     shape.lineBreaks = breaks - crlf;
+    shape.marks = static_cast<std::size_t>(marks);
     if (marks > 0) {
-        std::size_t i = 0;
-        while (p[i] != '%' && p[i] != '{')
-            ++i;
-        shape.firstMark = static_cast<std::ptrdiff_t>(i);
+        const void* percent = std::memchr(p, '%', n);
+        const void* brace = std::memchr(p, '{', n);
+        const unsigned char* first = static_cast<const unsigned char*>(
+            !percent ? brace : !brace ? percent : std::min(percent, brace, std::less<>()));
+        shape.firstMark = first - p;
     }
-    if (spacePairs > 0) {
+    if (spacePairs > 0 || otherWordSpaces_) {
         const auto solid = [this](unsigned char c) { return (traits_[c] & (kEdgeSpace | kBreak)) == 0; };
         std::size_t i = 0;
         while (i < n) {
@@ -499,8 +509,8 @@ int Checker::Run(std::string_view s, std::optional<std::string_view> original, s
                 m.NumberOr(static_cast<std::uint64_t>(shape.lineBreaks), "none") << " here";
             });
         if (on.Has(Check::Placeholders) && (shape.firstMark >= 0 || originalShape.firstMark >= 0)) {
-            scanPlaceholders(o, originalPlaceholders_, originalShape.firstMark);
-            scanPlaceholders(s, placeholders_, shape.firstMark);
+            scanPlaceholders(o, originalPlaceholders_, originalShape.firstMark, originalShape.marks);
+            scanPlaceholders(s, placeholders_, shape.firstMark, shape.marks);
             if (!sameMultiset(originalPlaceholders_, placeholders_))
                 add(Check::Placeholders, [&](Message& m) {
                     const std::vector<std::string_view>& was = originalPlaceholders_;

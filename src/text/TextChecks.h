@@ -191,10 +191,10 @@ private:
     CodePage::Codec codec_;
     std::array<std::uint8_t, 256> traits_{};
     std::array<std::uint8_t, 256> ending_{};  // the kind of ending punctuation a byte shows, 0 for none
-    // The bytes that show a word space: the space and, where the code page
-    // has them, the no-break and narrow no-break spaces (the space again
-    // where it lacks one).
-    unsigned char wordSpaces_[3] = {' ', ' ', ' '};
+    // Whether a byte other than 0x20 and 0xA0 shows a word space (none of
+    // the code pages offered has one): the quick count of spaces side by
+    // side then cannot be trusted to find every pair.
+    bool otherWordSpaces_ = false;
     mutable std::vector<std::string_view> placeholders_;
     mutable std::vector<std::string_view> originalPlaceholders_;
 };
