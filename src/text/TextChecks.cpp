@@ -138,7 +138,9 @@ public:
         return *this;
     }
     // "1 space", "2 spaces".
-    Message& Counted(std::uint64_t n, const char* one, const char* many) { return *this << n << " " << (n == 1 ? one : many); }
+    Message& Counted(std::uint64_t n, const char* one, const char* many) {
+        return *this << n << " " << (n == 1 ? one : many);
+    }
     // n, or the word for none.
     Message& NumberOr(std::uint64_t n, const char* none) { return n == 0 ? *this << none : *this << n; }
     // Bytes of a text as the code page shows them.
@@ -148,7 +150,6 @@ public:
         return *this;
     }
     Message& Quoted(std::string_view bytes) { return (*this << "\"").Shown(bytes) << "\""; }
-    Message& operator<<(std::string_view bytes) = delete;  // ASCII or shown: say which
     Message& List(const std::vector<std::string_view>& items) {
         for (std::size_t i = 0; i < items.size(); ++i)
             (i ? *this << ", " : *this).Shown(items[i]);
@@ -353,7 +354,7 @@ Checker::Shape Checker::ShapeOf(std::string_view s) const {
     // 0x20 or 0xA0, the space and, in every code page offered, the no-break
     // space: the count of pairs only says whether the exact pass is needed,
     // and a pair too many costs only that pass.
-    const auto wordSpace = [](unsigned char c) { return (c & 0x7F) == 0x20; };
+    const auto wordSpace = [](unsigned char c) -> int { return (c & 0x7F) == 0x20; };
     int breaks = 0, crlf = 0, spacePairs = 0, marks = 0;
     // Counters as wide as the bytes keep the loop's lanes as many as they
     // can be; blocks keep them from overflowing.

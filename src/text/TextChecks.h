@@ -174,6 +174,7 @@ public:
     // translate (a letter outside the placeholders, not the guarded text).
     bool IsUntranslated(std::string_view text, std::string_view original) const;
 
+private:
     // What the checks know of a byte's character.
     enum ByteTrait : std::uint8_t {
         kEdgeSpace = 1,  // space, tab, no-break space, narrow no-break space: counted at the ends
@@ -181,15 +182,13 @@ public:
         kBreak = 4,      // CR or LF
         kLetter = 8,
     };
-
-private:
     struct Shape;
     Shape ShapeOf(std::string_view s) const;
     bool HasLetter(std::string_view s) const;
 
     Options options_;
     CodePage::Codec codec_;
-    std::array<std::uint8_t, 256> traits_{};
+    std::array<std::uint8_t, 256> traits_{};  // ByteTrait bits by byte
     std::array<std::uint8_t, 256> ending_{};  // the kind of ending punctuation a byte shows, 0 for none
     // Whether a byte other than 0x20 and 0xA0 shows a word space (none of
     // the code pages offered has one): the quick count of spaces side by

@@ -230,7 +230,8 @@ TEST(TextChecks, TextsAreCheckedAsShown) {
         const TStringTable table = tableOf({{1, c.text}});
         const TStringTable reference = tableOf({{1, c.original}});
         const ReferencePairing pairing = PairWithReference(table, reference);
-        const TableReport report = CheckTable(Checker(Options{CheckSet::All(), {}}, *codec), table, &reference, &pairing);
+        const Checker checker(Options{CheckSet::All(), {}}, *codec);
+        const TableReport report = CheckTable(checker, table, &reference, &pairing);
         EXPECT_EQ(namesOf(report.problems), c.expect) << c.name;
         if (c.message && !report.problems.empty()) {
             EXPECT_EQ(report.problems[0].message, QString::fromUtf8(c.message)) << c.name;
