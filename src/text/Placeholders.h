@@ -51,23 +51,19 @@ std::size_t PrintfLengthIn(std::basic_string_view<Char> s, std::size_t at) {
         if (m < n && c(m) == U'$')
             k = m + 1;
     }
+    // A width or a precision: '*' or digits (none at all too).
+    const auto skipAmount = [&](std::size_t& i) {
+        if (i < n && c(i) == U'*')
+            ++i;
+        else
+            while (digit(i))
+                ++i;
+    };
     while (oneOf(k, kPrintfFlags))
         ++k;
-    if (k < n && c(k) == U'*') {
-        ++k;
-    } else {
-        while (digit(k))
-            ++k;
-    }
-    if (k < n && c(k) == U'.') {
-        ++k;
-        if (k < n && c(k) == U'*') {
-            ++k;
-        } else {
-            while (digit(k))
-                ++k;
-        }
-    }
+    skipAmount(k);
+    if (k < n && c(k) == U'.')
+        skipAmount(++k);
     if (k + 1 < n && ((c(k) == U'h' && c(k + 1) == U'h') || (c(k) == U'l' && c(k + 1) == U'l')))
         k += 2;
     else if (oneOf(k, kPrintfLengths))
