@@ -23,8 +23,9 @@ DARVEL_TEST_PACKAGES=(
   gettext translate-toolkit git lintian
   # The PO editor that judges darvel-def's PO export (an end-to-end road).
   poedit
-  # The spelling tests check words against these two dictionaries.
-  hunspell-en-us hunspell-fr
+  # The spelling tests check words against these dictionaries (Russian:
+  # under windows-1251, a code page other than the dictionary's own).
+  hunspell-en-us hunspell-fr hunspell-ru
 )
 
 # darvel_install_packages PACKAGE...: installs those of them that are missing.
