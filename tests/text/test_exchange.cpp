@@ -18,27 +18,14 @@
 #include "XliffFormat.h"
 #include "table/DefLayout.h"
 #include "table/FileAccess.h"
+#include "TableRows.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Row {
-    int id;
-    std::string text;
-};
-
-TStringTable tableOf(const std::vector<Row>& rows) {
-    TStringTable t(static_cast<int>(rows.size()) + 1);
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const int r = static_cast<int>(i) + 1;
-        t.SetCells(TStringTable::ColNo, r, PaddedOrdinal(r));
-        t.SetCells(TStringTable::ColId, r, std::to_string(rows[i].id));
-        t.SetCells(TStringTable::ColPos, r, "0");
-        t.SetCells(TStringTable::ColText, r, rows[i].text);
-    }
-    return t;
-}
+using testdef::Row;
+using testdef::tableOf;
 
 // The same table with every text empty but "EndOfFile!".
 TStringTable blanked(const TStringTable& t) {

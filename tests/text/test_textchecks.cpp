@@ -14,6 +14,7 @@
 #include "CodePage.h"
 #include "ReferencePairing.h"
 #include "TextChecks.h"
+#include "TableRows.h"
 
 using namespace TextChecks;
 
@@ -85,17 +86,7 @@ void expectCase(const CheckCase& c, std::span<const Problem> problems) {
     }
 }
 
-TStringTable tableOf(const std::vector<std::pair<int, std::string>>& rows) {
-    TStringTable t(static_cast<int>(rows.size()) + 1);
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const int r = static_cast<int>(i) + 1;
-        t.SetCells(TStringTable::ColNo, r, PaddedOrdinal(r));
-        t.SetCells(TStringTable::ColId, r, std::to_string(rows[i].first));
-        t.SetCells(TStringTable::ColPos, r, "0");
-        t.SetCells(TStringTable::ColText, r, rows[i].second);
-    }
-    return t;
-}
+using testdef::tableOf;
 
 }  // namespace
 
@@ -138,11 +129,11 @@ TEST(TextChecks, EachCaseThroughCheckTable) {
     for (std::size_t i = 0; i < cases.size(); ++i)
         byGrowth[cases[i].growth].push_back(i);
     for (const auto& [growth, indexes] : byGrowth) {
-        std::vector<std::pair<int, std::string>> rows, originals;
+        std::vector<testdef::Row> rows, originals;
         for (const std::size_t i : indexes) {
-            rows.emplace_back(static_cast<int>(100 + i), cases[i].text);
+            rows.push_back({static_cast<int>(100 + i), cases[i].text});
             if (cases[i].original)
-                originals.emplace_back(static_cast<int>(100 + i), *cases[i].original);
+                originals.push_back({static_cast<int>(100 + i), *cases[i].original});
         }
         const TStringTable table = tableOf(rows);
         const TStringTable reference = tableOf(originals);
@@ -387,11 +378,11 @@ TEST(ReferencePairingTest, Cases) {
         {"empty reference", {1, 2}, {}, {0, 0}, {}, {1, 2}},
     };
     for (const auto& c : cases) {
-        std::vector<std::pair<int, std::string>> a, b;
+        std::vector<testdef::Row> a, b;
         for (const int id : c.table)
-            a.emplace_back(id, "t");
+            a.push_back({id, "t"});
         for (const int id : c.reference)
-            b.emplace_back(id, "r");
+            b.push_back({id, "r"});
         const TStringTable table = tableOf(a);
         const TStringTable reference = tableOf(b);
         const ReferencePairing p = PairWithReference(table, reference);

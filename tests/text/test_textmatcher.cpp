@@ -10,6 +10,7 @@
 #include "CodePage.h"
 #include "TableReplace.h"
 #include "TextMatcher.h"
+#include "TableRows.h"
 
 namespace {
 
@@ -221,16 +222,7 @@ TEST(TextMatcher, StringIdListErrors) {
 
 // --- over a table --------------------------------------------------------------
 
-TStringTable tableOf(const std::vector<std::pair<int, std::string>>& rows) {
-    TStringTable t(static_cast<int>(rows.size()) + 1);
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const int r = static_cast<int>(i) + 1;
-        t.SetCells(TStringTable::ColNo, r, PaddedOrdinal(r));
-        t.SetCells(TStringTable::ColId, r, std::to_string(rows[i].first));
-        t.SetCells(TStringTable::ColText, r, rows[i].second);
-    }
-    return t;
-}
+using testdef::tableOf;
 
 std::string cp1251(const char* utf8) {
     std::string bytes;
@@ -318,7 +310,7 @@ TEST(TableReplace, TakesOnlyTheListedRowsAndSkipsNoChange) {
 
 TEST(TableReplace, RunsInSlicesToTheSameResult) {
     const CodePage::Codec cp = CodePage::Codec::Windows1252();
-    std::vector<std::pair<int, std::string>> rows;
+    std::vector<testdef::Row> rows;
     for (int i = 0; i < 50; ++i)
         rows.push_back({i, i % 3 ? "going home" : "EndOfFile!"});
     const TStringTable t = tableOf(rows);

@@ -13,25 +13,12 @@
 #include "PoFormat.h"
 #include "Update.h"
 #include "XliffFormat.h"
+#include "TableRows.h"
 
 namespace {
 
-struct Row {
-    int id;
-    std::string text;
-};
-
-TStringTable tableOf(const std::vector<Row>& rows) {
-    TStringTable t(static_cast<int>(rows.size()) + 1);
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const int r = static_cast<int>(i) + 1;
-        t.SetCells(TStringTable::ColNo, r, PaddedOrdinal(r));
-        t.SetCells(TStringTable::ColId, r, std::to_string(rows[i].id));
-        t.SetCells(TStringTable::ColPos, r, "0");
-        t.SetCells(TStringTable::ColText, r, rows[i].text);
-    }
-    return t;
-}
+using testdef::Row;
+using testdef::tableOf;
 
 std::vector<Row> rowsOf(const TStringTable& t) {
     std::vector<Row> out;
@@ -39,9 +26,6 @@ std::vector<Row> rowsOf(const TStringTable& t) {
         out.push_back({StringIdOf(t.Cells(TStringTable::ColId, r)), std::string(t.Cells(TStringTable::ColText, r))});
     return out;
 }
-
-bool operator==(const Row& a, const Row& b) { return a.id == b.id && a.text == b.text; }
-std::ostream& operator<<(std::ostream& os, const Row& r) { return os << r.id << "=\"" << r.text << '"'; }
 
 // One line a string of the new original, then the removed ones: what the
 // comparison says of each, by key.
