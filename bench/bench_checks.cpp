@@ -11,12 +11,11 @@
 // end.
 #include <benchmark/benchmark.h>
 
+#include "BenchKit.h"
 #include "RatioReporter.h"
 
-#include <cstdlib>
 #include <random>
 #include <string>
-#include <unistd.h>
 
 #include "CodePage.h"
 #include "ReferencePairing.h"
@@ -28,13 +27,12 @@ namespace {
 constexpr int kStrings = 65535;
 
 struct Fixture {
-    std::string dir;
+    ScratchDir scratch{"checks"};
+    std::string dir = scratch.Path();
     std::string original;
     std::string translation;
 
     Fixture() {
-        char tmpl[] = "/tmp/darvel-bench-checks.XXXXXX";
-        dir = ::mkdtemp(tmpl);
         original = dir + "/en.def";
         translation = dir + "/fr.def";
         std::mt19937 rng(21);
@@ -92,10 +90,6 @@ struct Fixture {
         NullProgressDisplay none;
         SaveToFile(original, a, none);
         SaveToFile(translation, b, none);
-    }
-    ~Fixture() {
-        std::string cmd = "rm -rf '" + dir + "'";
-        (void)std::system(cmd.c_str());
     }
 };
 

@@ -7,14 +7,13 @@
 // are printed at the end.
 #include <benchmark/benchmark.h>
 
+#include "BenchKit.h"
 #include "RatioReporter.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <random>
 #include <string>
-#include <unistd.h>
 
 #include "CodePage.h"
 #include "Exchange.h"
@@ -26,15 +25,14 @@
 namespace {
 
 struct Fixture {
-    std::string dir;
+    ScratchDir scratch{"cli"};
+    std::string dir = scratch.Path();
     std::string def;
     std::string po;
     std::string xliff;
     std::string out;
 
     Fixture() {
-        char tmpl[] = "/tmp/darvel-bench-cli.XXXXXX";
-        dir = ::mkdtemp(tmpl);
         def = dir + "/big.def";
         po = dir + "/big.po";
         xliff = dir + "/big.xlf";
@@ -60,10 +58,6 @@ struct Fixture {
         const auto self = Exchange::TranslationsFor(loaded, loaded);
         write(po, PoFormat::Write(loaded, &self, CodePage::Codec::Windows1252(), {}));
         write(xliff, XliffFormat::Write(loaded, &self, CodePage::Codec::Windows1252(), {}));
-    }
-    ~Fixture() {
-        std::string cmd = "rm -rf '" + dir + "'";
-        (void)std::system(cmd.c_str());
     }
     static void write(const std::string& name, const std::string& bytes) {
         FileReplacement f(name);

@@ -9,6 +9,7 @@
 // also run as a process, report and all. The ratios are printed at the end.
 #include <benchmark/benchmark.h>
 
+#include "BenchKit.h"
 #include "RatioReporter.h"
 
 #include <cstdio>
@@ -29,7 +30,8 @@ namespace {
 constexpr int kStrings = 65535;
 
 struct Fixture {
-    std::string dir;
+    ScratchDir scratch{"update"};
+    std::string dir = scratch.Path();
     std::string oldOriginal;
     std::string oldTranslation;
     std::string newOriginal;
@@ -38,8 +40,6 @@ struct Fixture {
     int added = 0;
 
     Fixture() {
-        char tmpl[] = "/tmp/darvel-bench-update.XXXXXX";
-        dir = ::mkdtemp(tmpl);
         oldOriginal = dir + "/old.def";
         oldTranslation = dir + "/old.fr.def";
         newOriginal = dir + "/new.def";
@@ -90,10 +90,6 @@ struct Fixture {
         SaveToFile(oldOriginal, before, none);
         SaveToFile(oldTranslation, translated, none);
         SaveToFile(newOriginal, after, none);
-    }
-    ~Fixture() {
-        std::string cmd = "rm -rf '" + dir + "'";
-        (void)std::system(cmd.c_str());
     }
 };
 

@@ -26,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
+#include "BenchKit.h"
 #include "CodePage.h"
 #include "FilterBar.h"
 #include "ReferenceColumn.h"
@@ -184,15 +185,6 @@ public:
 private:
     std::map<std::string, double> real_, cpu_;
 };
-
-long long ResidentBytes() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stoll(line.substr(6)) * 1024;
-    return 0;
-}
 
 // What opening the reference adds, against its file's size.
 void ReportReferenceMemory() {

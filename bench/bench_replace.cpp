@@ -24,6 +24,7 @@
 #include <QString>
 #include <QUndoStack>
 
+#include "BenchKit.h"
 #include "CodePage.h"
 #include "TableReplace.h"
 #include "TextHistory.h"
@@ -177,13 +178,6 @@ BENCHMARK(BM_History<Move::Apply>)->Name("BM_Apply")->Unit(benchmark::kMilliseco
 BENCHMARK(BM_History<Move::Undo>)->Name("BM_Undo")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_History<Move::Redo>)->Name("BM_Redo")->Unit(benchmark::kMillisecond);
 
-long residentBytes() {
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return resident * 4096;
-}
-
 // The memory one step of the whole-table replace keeps, against the texts'
 // size: what the step counts itself, what the heap grew by, and what the
 // process's resident set grew by.
@@ -199,11 +193,11 @@ void reportStepMemory() {
     }
     malloc_trim(0);
     const std::size_t heap0 = mallinfo2().uordblks;
-    const long rss0 = residentBytes();
+    const long long rss0 = ResidentBytes();
     const std::unique_ptr<TextChangeStep> step =
         TextChangeStep::Make(f.table, texts, target, StepName(QStringLiteral("replace"), p.changes.size()));
     const std::size_t heap1 = mallinfo2().uordblks;
-    const long rss1 = residentBytes();
+    const long long rss1 = ResidentBytes();
     const double mib = 1024.0 * 1024.0;
     std::printf("\nMemory of one step \"%s\"\n", qPrintable(step->text()));
     std::printf("  texts before + after: %7.2f MiB (%.2f + %.2f)\n",

@@ -13,19 +13,19 @@
 #include <string>
 #include <unistd.h>
 
+#include "BenchKit.h"
 #include "table/DefFile.h"
 
 namespace {
 
 struct Fixture {
-    std::string dir;
+    ScratchDir scratch{"deffile"};
+    std::string dir = scratch.Path();
     std::string file;
     TStringTable table;
     std::string bytes;
 
     Fixture() {
-        char tmpl[] = "/tmp/darvel-bench.XXXXXX";
-        dir = ::mkdtemp(tmpl);
         file = dir + "/big.def";
         std::mt19937 rng(42);
         std::uniform_int_distribution<int> len(40, 120);
@@ -42,10 +42,6 @@ struct Fixture {
         NullProgressDisplay none;
         SaveToFile(file, table, none);
         bytes = BuildDefFile(table, none);
-    }
-    ~Fixture() {
-        std::string cmd = "rm -rf '" + dir + "'";
-        (void)std::system(cmd.c_str());
     }
 };
 

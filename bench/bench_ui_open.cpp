@@ -33,6 +33,7 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
+#include "BenchKit.h"
 #include "StringTableModel.h"
 #include "Unit1.h"
 #include "table/DefFile.h"
@@ -326,16 +327,6 @@ public:
         ConsoleReporter::ReportRuns(runs);
     }
 };
-
-// Resident memory of this process in bytes.
-long long ResidentBytes() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stoll(line.substr(6)) * 1024;
-    return 0;
-}
 
 // Memory with the file open, above the empty window's own, against the file's size.
 void ReportMemory() {
