@@ -62,6 +62,59 @@ TRANSLATED = [
 ]
 
 
+# A folder whose name reads well in the window's path label.
+FOLDER = "/tmp/translations"
+
+
+def calm_desktop(d, width, height):
+    """A calm desktop background, then the window manager."""
+    bg = os.path.join(d.tmp, "bg.png")
+    subprocess.run(["/usr/bin/convert", "-size", f"{width}x{height}", "gradient:#4f7fa8-#27465f", bg], check=True)
+    d.start(["/usr/bin/display", "-window", "root", bg])
+    d.start(["openbox", "--sm-disable"])
+    time.sleep(1.5)
+
+
+def fresh_folder():
+    shutil.rmtree(FOLDER, ignore_errors=True)
+    os.makedirs(FOLDER)
+
+
+def write_def(name, entries):
+    """A def file of those (StringID, bytes) entries in FOLDER; its path."""
+    path = os.path.join(FOLDER, name)
+    with open(path, "wb") as f:
+        f.write(def_bytes(entries))
+    return path
+
+
+def wait_splash(d):
+    """The splash screen's window, once it shows."""
+    def splash():
+        for wid in d.xdo("search", "--onlyvisible", "--class", "DarvelEditor", check=False).split():
+            if d.geometry(int(wid))[2:] == (635, 403):
+                return int(wid)
+        return None
+    return wait_for("the splash", splash, timeout=15)
+
+
+def close_splash(d, wid):
+    """Closes the splash by its close button, as a person does."""
+    d.click(wid, 616, 16)
+    d.wait_gone(wid)
+    time.sleep(0.5)
+
+
+def run(main):
+    """Runs main(program, out) with the command line's two arguments."""
+    if len(sys.argv) != 3:
+        sys.exit(f"usage: {os.path.basename(sys.argv[0])} BUILT_PROGRAM OUT")
+    try:
+        main(os.path.abspath(sys.argv[1]), sys.argv[2])
+    finally:
+        shutil.rmtree(FOLDER, ignore_errors=True)
+
+
 def titled(path):
     """The main window's title with that file open."""
     return os.path.basename(path) + " \u2013 " + MAIN_TITLE
@@ -94,34 +147,16 @@ def shot(d, box, path):
 def main(editor, out):
     with Desktop(1280, 800) as d:
         d.env["XDG_CONFIG_HOME"] = os.path.join(d.tmp, "config")
-        # A calm desktop background, then the window manager.
-        bg = os.path.join(d.tmp, "bg.png")
-        subprocess.run(["/usr/bin/convert", "-size", "1280x800", "gradient:#4f7fa8-#27465f", bg], check=True)
-        d.start(["/usr/bin/display", "-window", "root", bg])
-        d.start(["openbox", "--sm-disable"])
-        time.sleep(1.5)
-
-        # A folder whose name reads well in the window's path label.
-        folder = "/tmp/translations"
-        shutil.rmtree(folder, ignore_errors=True)
-        os.makedirs(folder)
-        texts = os.path.join(folder, "game-en.def")
-        with open(texts, "wb") as f:
-            f.write(def_bytes(TEXTS))
-        other = os.path.join(folder, "game-de.def")
-        with open(other, "wb") as f:
-            f.write(def_bytes(TRANSLATED))
+        calm_desktop(d, 1280, 800)
+        fresh_folder()
+        texts = write_def("game-en.def", TEXTS)
+        other = write_def("game-de.def", TRANSLATED)
 
         # Started with a file, as a file manager starts it.
         d.start([editor, texts])
         main_wid = d.wait_window(titled(texts), timeout=30)
 
-        def splash():
-            for wid in d.xdo("search", "--onlyvisible", "--class", "DarvelEditor", check=False).split():
-                if d.geometry(int(wid))[2:] == (635, 403):
-                    return int(wid)
-            return None
-        splash_wid = wait_for("the splash", splash, timeout=15)
+        splash_wid = wait_splash(d)
         time.sleep(1.0)
         # The whole screen, as a person sees it: the splash is larger than
         # the main window and both are centred, so it hides the main window
@@ -130,9 +165,7 @@ def main(editor, out):
                         os.path.join(out, "splash.png")],
                        env=d.env, check=True)
         print("wrote", os.path.join(out, "splash.png"))
-        d.click(splash_wid, 616, 16)
-        d.wait_gone(splash_wid)
-        time.sleep(0.5)
+        close_splash(d, splash_wid)
 
         # The search window, moved beside the main window, after a search.
         d.click(main_wid, SEARCH_X, TOOL_Y)
@@ -186,15 +219,10 @@ def main(editor, out):
         for p in list(d.procs):
             if p.args and p.args[0] == editor:
                 d.stop(p)
-        russian = os.path.join(folder, "game-ru.def")
-        with open(russian, "wb") as f:
-            f.write(def_bytes(RUSSIAN))
+        russian = write_def("game-ru.def", RUSSIAN)
         d.start([editor, "--codepage", "windows-1251", russian])
         main_wid = d.wait_window(titled(russian), timeout=30)
-        splash_wid = wait_for("the splash", splash, timeout=15)
-        d.click(splash_wid, 616, 16)
-        d.wait_gone(splash_wid)
-        time.sleep(0.5)
+        close_splash(d, wait_splash(d))
         d.click(main_wid, 300, GRID_TOP + 1 + ROW_H * 3 + ROW_H // 2)
         d.click(main_wid, 300, GRID_TOP + 1 + ROW_H * 3 + ROW_H // 2, button=3)
         time.sleep(0.6)
@@ -207,9 +235,4 @@ def main(editor, out):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 3:
-        sys.exit("usage: screenshots.py BUILT_PROGRAM OUT_DIR")
-    try:
-        main(os.path.abspath(sys.argv[1]), sys.argv[2])
-    finally:
-        shutil.rmtree("/tmp/translations", ignore_errors=True)
+    run(main)

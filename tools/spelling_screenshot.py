@@ -10,16 +10,15 @@ hunspell-en-us dictionary:
 Look at the picture before committing it."""
 
 import os
-import shutil
-import subprocess
 import sys
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
-from desktop import Desktop, def_bytes, wait_for  # noqa: E402
-from screenshots import GRID_TOP, ROW_H, frame, shot, titled  # noqa: E402
+from desktop import Desktop  # noqa: E402
+from screenshots import (GRID_TOP, ROW_H, calm_desktop, close_splash, frame, fresh_folder, run, shot,  # noqa: E402
+                         titled, wait_splash, write_def)
 
 TEXTS = [
     (1001, b"Welcome aboard, traveller!"),
@@ -42,30 +41,12 @@ def main(editor, out):
             f.write("[General]\nspelling=en_US\n")
         d.env["XDG_CONFIG_HOME"] = config
         d.env["XDG_DATA_HOME"] = os.path.join(d.tmp, "data")
-        bg = os.path.join(d.tmp, "bg.png")
-        subprocess.run(["/usr/bin/convert", "-size", "1024x1000", "gradient:#4f7fa8-#27465f", bg], check=True)
-        d.start(["/usr/bin/display", "-window", "root", bg])
-        d.start(["openbox", "--sm-disable"])
-        time.sleep(1.5)
-
-        folder = "/tmp/translations"
-        shutil.rmtree(folder, ignore_errors=True)
-        os.makedirs(folder)
-        texts = os.path.join(folder, "game-en.def")
-        with open(texts, "wb") as f:
-            f.write(def_bytes(TEXTS))
+        calm_desktop(d, 1024, 1000)
+        fresh_folder()
+        texts = write_def("game-en.def", TEXTS)
         d.start([editor, texts])
         main_wid = d.wait_window(titled(texts), timeout=30)
-
-        def splash():
-            for wid in d.xdo("search", "--onlyvisible", "--class", "DarvelEditor", check=False).split():
-                if d.geometry(int(wid))[2:] == (635, 403):
-                    return int(wid)
-            return None
-        splash_wid = wait_for("the splash", splash, timeout=15)
-        d.click(splash_wid, 616, 16)
-        d.wait_gone(splash_wid)
-        time.sleep(0.5)
+        close_splash(d, wait_splash(d))
 
         # Row 4 current; the box shows its text with "redy" underlined; a
         # right-click on the word opens the menu of suggestions.
@@ -79,9 +60,4 @@ def main(editor, out):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 3:
-        sys.exit("usage: spelling_screenshot.py BUILT_PROGRAM OUT_PNG")
-    try:
-        main(os.path.abspath(sys.argv[1]), sys.argv[2])
-    finally:
-        shutil.rmtree("/tmp/translations", ignore_errors=True)
+    run(main)
