@@ -12,30 +12,18 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from desktop import Timeout, def_bytes, wait_for  # noqa: E402
-from test_roads import Roads, MEMO, SPLASH_CLOSE, VALIDATE, sample_entries  # noqa: E402
+from test_roads import RoadKit, MEMO, SPLASH_CLOSE, VALIDATE, sample_entries  # noqa: E402
 
 # The question's title: the program's own, as every message box has it.
 QUESTION_TITLE = "Darveleditor"
 
 
-class AutosaveRoads(unittest.TestCase):
-    setUp = Roads.setUp
-    _splash = Roads._splash
-    file_dialog = Roads.file_dialog
-    back_to_main = Roads.back_to_main
-    open_file = Roads.open_file
-    save_as = Roads.save_as
-    click_row = Roads.click_row
-    write_def = Roads.write_def
-    assert_saved = Roads.assert_saved
-    assert_alive = Roads.assert_alive
-    find_main = Roads.find_main
-
+class AutosaveRoads(RoadKit):
     def start_program(self):
         # Quick turns, so that the road need not wait a minute.
         self.d.env["DARVEL_AUTOSAVE_INTERVAL_MS"] = "600"
         self.d.env["DARVEL_AUTOSAVE_SETTLE_MS"] = "200"
-        return Roads.start_program(self)
+        return super().start_program()
 
     def autosave_folder(self):
         return os.path.join(self.d.env["XDG_DATA_HOME"], "DarvelEditor", "autosave")

@@ -13,7 +13,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from desktop import ScreenWatch, def_bytes, read_def  # noqa: E402
 import test_roads  # noqa: E402
-from test_roads import Roads, ROW_H, row_y, MEMO, VALIDATE, OPEN_TITLE, OPEN_X, TOOL_Y  # noqa: E402
+from test_roads import RoadKit, ROW_H, row_y, MEMO, VALIDATE, OPEN_TITLE, OPEN_X, TOOL_Y  # noqa: E402
 
 DESKTOP_ENTRY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "packaging",
                              "darvel-editor.desktop")
@@ -26,17 +26,7 @@ GRID_FONT = test_roads.STATUS_FONT
 TEXT_LEFT, TEXT_WIDTH = 188, 320
 
 
-class DesktopRoads(unittest.TestCase):
-    setUp = Roads.setUp
-    _splash = Roads._splash
-    file_dialog = Roads.file_dialog
-    back_to_main = Roads.back_to_main
-    save_as = Roads.save_as
-    click_row = Roads.click_row
-    write_def = Roads.write_def
-    assert_alive = Roads.assert_alive
-    find_main = Roads.find_main
-
+class DesktopRoads(RoadKit):
     def start_with(self, *args):
         # A settings folder of the road's own: no code page remembered from
         # another run.
@@ -44,7 +34,7 @@ class DesktopRoads(unittest.TestCase):
         plain = self.d.start
         self.d.start = lambda argv, cwd=None: plain(list(argv) + list(args), cwd)
         try:
-            return Roads.start_program(self)
+            return super().start_program()
         finally:
             self.d.start = plain
 
@@ -136,8 +126,7 @@ class DesktopRoads(unittest.TestCase):
         saved = self.save_as(os.path.join(self.work, "fixed.def"))
         want = list(translated)
         want[1] = (2, b"Enregistrer %s sous %d")
-        self.assertEqual(read_def(saved), want)
-        self.assertEqual(saved, def_bytes(want))
+        self.assert_saved(saved, want)
         self.assert_alive()
 
     def test_open_to_texts_painted_under_openbox(self):

@@ -37,11 +37,11 @@ ROW_H = 17
 TEXT_X = 300             # inside column 3 ("String Text")
 MEMO = (200, 295)
 VALIDATE = (543, 292)
-SPLASH_CLOSE = (616, 16)
-NEUTRAL = (450, 58)
+SPLASH_CLOSE = (616, 16)  # the splash's close button, inside the splash
+NEUTRAL = (450, 58)       # beside the label under the toolbar
 # The status bar's font (Times New Roman bold 12 px, which the system
 # replaces with Liberation Serif).
-STATUS_FONT = "/usr/share/fonts/truetype/liberation/LiberationSerif-Bold.ttf"       # beside the label under the toolbar  # the splash's close button, inside the splash
+STATUS_FONT = "/usr/share/fonts/truetype/liberation/LiberationSerif-Bold.ttf"
 
 
 def row_y(row):
@@ -53,7 +53,9 @@ def sample_entries(n=6):
     return [(1000 + i, b"Text number %d" % i) for i in range(1, n + 1)]
 
 
-class Roads(unittest.TestCase):
+class RoadKit(unittest.TestCase):
+    """The steps a person takes, for every file of roads; no road of its own."""
+
     def setUp(self):
         if not EDITOR or not os.access(EDITOR, os.X_OK):
             self.skipTest("DARVEL_EDITOR does not name the built program")
@@ -163,7 +165,8 @@ class Roads(unittest.TestCase):
     def assert_alive(self):
         self.assertIsNone(self.proc.poll(), "the program ended:\n" + self.d.app_output())
 
-    # --- the roads --------------------------------------------------------
+
+class Roads(RoadKit):
     def test_edit_validate_save(self):
         entries = sample_entries()
         src = self.write_def("texts.def", entries)
