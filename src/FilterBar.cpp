@@ -113,7 +113,7 @@ std::vector<int> ShownRows(const TStringTable& table, const Query& query,
             continue;
         if (!query.IsEmpty()) {
             int id = 0;
-            const bool hasId = TryStringIdOf(table.Cells(TStringTable::ColId, row), id);
+            const bool hasId = table.TryStringIdAt(row, id);
             if (query.ReadsTexts()) {
                 const std::string_view bytes = table.Cells(TStringTable::ColText, row);
                 shown.resize(static_cast<qsizetype>(bytes.size()));

@@ -37,7 +37,6 @@ TranslationTools::TranslationTools(TForm1& form) : QObject(&form), form_(form) {
     form.addAction(actionFilter);
     connect(actionFilter, &QAction::triggered, bar_, &FilterBar::Open);
 
-
     reference_ = new ReferenceColumn(form);
     marks_ = new RowMarks(form, *reference_);
     actionOpenReference = new QAction(QStringLiteral("Open reference\u2026"), &form);
@@ -78,7 +77,10 @@ TranslationTools::TranslationTools(TForm1& form) : QObject(&form), form_(form) {
     numbersLine_->setEnabled(false);
     menu.addSeparator();
     menu.addAction(numbersLine_);
-    connect(&menu, &QMenu::aboutToShow, this, &TranslationTools::UpdateNumbers);
+    // The numbers are counted when they are looked at: the menu opening, the
+    // count's tooltip (eventFilter); not at every keystroke and edit.
+    connect(&menu, &QMenu::aboutToShow, this, [this] { numbersLine_->setText(Numbers()); });
+    bar_->CountLabel()->installEventFilter(this);
 
     connect(bar_, &FilterBar::Changed, this, &TranslationTools::ApplyFilter);
     connect(bar_, &FilterBar::GoToRows, this, [this] { form_.StringGrid1->setFocus(Qt::ShortcutFocusReason); });
@@ -87,10 +89,8 @@ TranslationTools::TranslationTools(TForm1& form) : QObject(&form), form_(form) {
     connect(reference_, &ReferenceColumn::Changed, this, &TranslationTools::ReferenceChanged);
     // Another code page: the checks and the filter see other characters.
     connect(form.Model, &QAbstractItemModel::headerDataChanged, this, [this] {
-        if (reference_->IsOpen()) {
+        if (reference_->IsOpen())
             marks_->CheckAll();
-            UpdateNumbers();
-        }
         if (bar_->IsActive())
             ApplyFilter();
     });
@@ -146,14 +146,10 @@ void TranslationTools::ReferenceChanged() {
     marks_->CheckAll();
     if (bar_->IsActive())
         ApplyFilter();
-    UpdateNumbers();
+    UpdateCount();
 }
 
-void TranslationTools::TextsWritten(int first, int last) {
-    marks_->CheckRows(first, last);
-    if (bar_->isVisible())
-        UpdateNumbers();
-}
+void TranslationTools::TextsWritten(int first, int last) { marks_->CheckRows(first, last); }
 
 TranslationTools::~TranslationTools() = default;
 
@@ -165,7 +161,7 @@ void TranslationTools::NewTable() {
     marks_->CheckAll();
     if (bar_->IsActive())
         ApplyFilter();
-    UpdateNumbers();
+    UpdateCount();
 }
 
 bool TranslationTools::ChangedSinceOpen(int row) const {
@@ -241,7 +237,7 @@ void TranslationTools::ApplyFilter() {
         form_.FollowCurrentText();
     if (model.IsFiltered())
         form_.SetStatusText(QStringLiteral("shown %1 of %2").arg(shown).arg(form_.Table().StringCount()).toStdString());
-    UpdateNumbers();
+    UpdateCount();
 }
 
 QString TranslationTools::Numbers() const {
@@ -259,9 +255,7 @@ QString TranslationTools::Numbers() const {
     return numbers;
 }
 
-void TranslationTools::UpdateNumbers() {
-    const QString numbers = Numbers();
-    numbersLine_->setText(numbers);
+void TranslationTools::UpdateCount() {
     QString count;
     if (bar_->CurrentStatus() == RowFilter::Status::MissingFromFile && reference_->IsOpen()) {
         // Those rows are the original's: the bar says how many and which.
@@ -277,7 +271,12 @@ void TranslationTools::UpdateNumbers() {
         count = QStringLiteral("shown %1 of %2").arg(form_.Model->rowCount()).arg(form_.Table().StringCount());
     }
     bar_->CountLabel()->setText(count);
-    bar_->CountLabel()->setToolTip(numbers);
+}
+
+bool TranslationTools::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == bar_->CountLabel() && event->type() == QEvent::ToolTip)
+        bar_->CountLabel()->setToolTip(Numbers());
+    return QObject::eventFilter(watched, event);
 }
 
 bool TranslationTools::TakesEscape(QObject* watched) {

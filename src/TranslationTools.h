@@ -60,7 +60,8 @@ public:
 
     // Applies the bar's filter now (it is otherwise applied as the user types).
     void ApplyFilter();
-    // The numbers of the file as the status bar and the popup menu show them.
+    // The numbers of the file as the popup menu's last line and the filter
+    // count's tooltip show them.
     QString Numbers() const;
     // Whether a table row changed since the file was opened.
     bool ChangedSinceOpen(int row) const;
@@ -70,7 +71,11 @@ private:
     void ReferenceChanged();
     void TextsWritten(int first, int last);
     void RunCommand(const std::function<void()>& command);
-    void UpdateNumbers();
+    // The count beside the filter: the rows shown, or the original's strings
+    // this file lacks.
+    void UpdateCount();
+    // The count's tooltip: the numbers, counted when asked for.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     bool StatusTest(int row) const;
 
     TForm1& form_;

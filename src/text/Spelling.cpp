@@ -387,7 +387,7 @@ std::vector<SpellProblem> MisspeltWords(const TStringTable& table, const CodePag
             continue;
         const QString text = codec.ToUnicode(bytes);
         int id = 0;
-        if (!TryStringIdOf(table.Cells(TStringTable::ColId, row), id))
+        if (!table.TryStringIdAt(row, id))
             id = 0;
         seen.clear();
         for (const WordSpan& w : SplitWords(text)) {

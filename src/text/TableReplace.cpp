@@ -136,7 +136,7 @@ void Run::LookAt(int row) {
         return;
     if (!rows_.TakesAll()) {
         int id = 0;
-        if (!TryStringIdOf(table_.Cells(TStringTable::ColId, row), id) || !rows_.Contains(id))
+        if (!table_.TryStringIdAt(row, id) || !rows_.Contains(id))
             return;
     }
     ++preview_.rowsSearched;

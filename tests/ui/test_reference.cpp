@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QToolButton>
+#include <QToolTip>
 #include <QUndoStack>
 #include <QtTest>
 
@@ -89,6 +90,7 @@ private slots:
     void statusFiltersWithAReference_data();
     void statusFiltersWithAReference();
     void commandLineNamesAReference();
+    void numbersFollowTheEdits();
 };
 
 void ReferenceTest::columnPairsRowsByStringIdAndOccurrence() {
@@ -260,6 +262,36 @@ void ReferenceTest::commandLineNamesAReference() {
     }
     // The help names it.
     QVERIFY(CommandLine::Parse(QStringList{"DarvelEditor", "--help"}).output.contains(QStringLiteral("--reference")));
+}
+
+// The numbers of the popup menu's last line and of the filter count's
+// tooltip, counted again after each edit.
+void ReferenceTest::numbersFollowTheEdits() {
+    Window w;
+    auto* count = w.form.findChild<QLabel*>(QStringLiteral("filterCount"));
+    QVERIFY(count);
+    const auto numbers = [&w, count] {
+        emit w.form.PopupMenu1->aboutToShow();
+        const QString line = w.form.findChild<QAction*>(QStringLiteral("numbersLine"))->text();
+        QHelpEvent tip(QEvent::ToolTip, QPoint(1, 1), count->mapToGlobal(QPoint(1, 1)));
+        QApplication::sendEvent(count, &tip);
+        QApplication::processEvents();
+        QToolTip::hideText();
+        return count->toolTip() == line ? line : QStringLiteral("tooltip: ") + count->toolTip() + " menu: " + line;
+    };
+    const QString dot = QStringLiteral(" \u00b7 ");
+    QCOMPARE(numbers(), "7 strings" + dot + "0 changed since opened" + dot + "1 untranslated" + dot + "4 different" +
+                            dot + "2 problems in 2 rows");
+    // Row 1 becomes its original: untranslated now.
+    w.form.SetRow(1);
+    QTest::keyClick(w.form.StringGrid1, Qt::Key_R, Qt::ControlModifier);
+    QCOMPARE(numbers(), "7 strings" + dot + "1 changed since opened" + dot + "2 untranslated" + dot + "3 different" +
+                            dot + "2 problems in 2 rows");
+    // Row 2 gets its placeholders back with its original: one problem less.
+    w.form.SetRow(2);
+    QTest::keyClick(w.form.StringGrid1, Qt::Key_R, Qt::ControlModifier);
+    QCOMPARE(numbers(), "7 strings" + dot + "2 changed since opened" + dot + "3 untranslated" + dot + "2 different" +
+                            dot + "1 problems in 1 rows");
 }
 
 DARVEL_TEST_MAIN(ReferenceTest)
