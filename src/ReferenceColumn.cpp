@@ -98,22 +98,17 @@ void ReferenceColumn::Pair() {
     // other direction would cost four bytes a row of the reference.
     pairing_.tableRow = {};
     pairing_.missingFromReference = {};
-    DropNumberCells(reference_);
     ShowCurrent();
 }
 
-void ReferenceColumn::DropNumberCells(TStringTable& table) {
-    // Reading a StringID formats the number cells of every row into the
-    // table's scratch space (some 30 bytes a row); the column shows only
-    // texts. A copy shares the file's bytes and starts without that space.
-    TStringTable fresh(table);
-    table.swap(fresh);
-}
-
 QString ReferenceColumn::StringIdText(int referenceRow) const {
-    // Read from a copy, for the reason above.
-    const TStringTable copy(reference_);
-    return QString::fromLatin1(copy.Cells(TStringTable::ColId, referenceRow));
+    // As a number: reading the cell would format the number cells of every
+    // row into the table's scratch space (some 30 bytes a row), which the
+    // column, showing only texts, never needs.
+    int id = 0;
+    if (reference_.TryStringIdAt(referenceRow, id))
+        return QString::number(id);
+    return QString::fromLatin1(reference_.Cells(TStringTable::ColId, referenceRow));
 }
 
 void ReferenceColumn::ShowCurrent() {

@@ -54,7 +54,6 @@ signals:
 private:
     void ShowCurrent();
     void PlaceLabel();
-    static void DropNumberCells(TStringTable& table);
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     TForm1& form_;
