@@ -80,7 +80,8 @@ TranslationTools::TranslationTools(TForm1& form) : QObject(&form), form_(form) {
     // The numbers are counted when they are looked at: the menu opening, the
     // count's tooltip (eventFilter); not at every keystroke and edit.
     connect(&menu, &QMenu::aboutToShow, this, [this] { numbersLine_->setText(Numbers()); });
-    bar_->CountLabel()->installEventFilter(this);
+    count_ = bar_->CountLabel();
+    count_->installEventFilter(this);
 
     connect(bar_, &FilterBar::Changed, this, &TranslationTools::ApplyFilter);
     connect(bar_, &FilterBar::GoToRows, this, [this] { form_.StringGrid1->setFocus(Qt::ShortcutFocusReason); });
@@ -274,8 +275,10 @@ void TranslationTools::UpdateCount() {
 }
 
 bool TranslationTools::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == bar_->CountLabel() && event->type() == QEvent::ToolTip)
-        bar_->CountLabel()->setToolTip(Numbers());
+    // By the label's own pointer: events reach here while the bar is being
+    // taken down, when it is no FilterBar any more.
+    if (watched == count_ && event->type() == QEvent::ToolTip)
+        count_->setToolTip(Numbers());
     return QObject::eventFilter(watched, event);
 }
 

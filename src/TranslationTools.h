@@ -12,6 +12,7 @@
 class FilterBar;
 class QAction;
 class QEvent;
+class QLabel;
 class QObject;
 class ReferenceColumn;
 class RowMarks;
@@ -83,6 +84,7 @@ private:
     ReferenceColumn* reference_ = nullptr;
     RowMarks* marks_ = nullptr;
     QAction* numbersLine_ = nullptr;
+    QLabel* count_ = nullptr;  // the filter bar's count
     // The table as it was opened: shares its file bytes, so it costs a few
     // bytes a row.
     TStringTable opened_;
